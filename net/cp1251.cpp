@@ -1,0 +1,1 @@
+// cp1251.cpp -- placeholder while the layer is written.

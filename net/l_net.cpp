@@ -1,0 +1,1 @@
+// l_net.cpp -- placeholder while the layer is written.

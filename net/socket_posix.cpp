@@ -1,0 +1,1 @@
+// socket_posix.cpp -- placeholder while the layer is written.
