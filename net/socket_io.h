@@ -1,0 +1,38 @@
+// socket_io.h -- the few socket operations the datagram layer needs; socket_posix.cpp is
+// the only file in the project that makes socket calls.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace net_io {
+
+// Starts / stops the platform's socket library. Trivial on POSIX systems.
+bool Startup();
+void Cleanup();
+
+// An IPv4 UDP socket handle; 0 or less means none.
+int CreateUdpSocket();
+bool SetNonBlocking(int sock);
+void EnableBroadcast(int sock);  // result ignored by design
+bool Bind(int sock, std::uint16_t port);
+void Close(int sock);
+// Asks the kernel for a receive queue of `bytes`; it caps the request at its own maximum.
+void RequestReceiveBuffer(int sock, int bytes);
+
+// Sends `len` bytes to the IPv4 address (host byte order) and port. Returns the count
+// sent or a negative value on error.
+int SendTo(int sock, const std::uint8_t* data, int len, std::uint32_t address, std::uint16_t port);
+
+// Reads one waiting datagram into `buf`. Returns its length, or -1 when nothing was read:
+// nothing waiting, an error, or a datagram longer than `capacity` (discarded whole).
+int ReceiveFrom(int sock, std::uint8_t* buf, int capacity, std::uint32_t* address, std::uint16_t* port);
+
+// The standard dotted-quad parser: "a.b.c.d" to host byte order; text it rejects yields
+// 255.255.255.255, its error value.
+std::uint32_t ParseAddress(const std::string& text);
+std::string FormatAddress(std::uint32_t address);
+
+// Milliseconds of a monotonic system clock, wrapping at 2^32.
+std::uint32_t TickCount();
+
+}  // namespace net_io

@@ -1,0 +1,250 @@
+// net_l_net_test.cpp -- the datagram layer against a raw peer socket on loopback.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/l_net.h"
+#include "netns_guard.h"
+
+namespace {
+
+constexpr std::uint16_t kLayerPort = 31666;
+constexpr std::uint16_t kPeerPort = 31667;
+
+// A plain UDP socket standing in for the other side.
+class Peer {
+ public:
+  explicit Peer(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    int big = 8 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  ~Peer() { ::close(fd_); }
+
+  void Send(std::vector<std::uint8_t> bytes) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kLayerPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The next datagram (waiting up to a second); `to` receives its destination address.
+  std::vector<std::uint8_t> Receive(std::string* to = nullptr) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1) return {};
+    std::vector<std::uint8_t> buf(70000);
+    char control[256];
+    iovec iov{buf.data(), buf.size()};
+    msghdr m{};
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd_, &m, 0);
+    if (n < 0) return {};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c && to; c = CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        char text[INET_ADDRSTRLEN];
+        ::inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+        *to = text;
+      }
+    }
+    buf.resize(static_cast<std::size_t>(n));
+    return buf;
+  }
+
+  bool Idle() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 100) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Received {
+  std::int32_t result;
+  std::string payload;
+  std::string address;
+};
+
+Received Receive(std::int32_t capacity = 255) {
+  ::usleep(20000);  // let loopback deliver what the peer just sent
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(capacity));
+  std::string address;
+  std::int32_t length = -2;
+  std::uint16_t port = 0;
+  std::int32_t r = NetReceive(buf.data(), capacity, address, length, port);
+  return {r, r > 0 ? std::string(buf.begin(), buf.begin() + r) : std::string(), address};
+}
+
+void SendPlain(const std::string& text, const char* to, bool acknowledged) {
+  NetBeginDatagram();
+  if (!text.empty()) {
+    ASSERT_TRUE(NetAppend(text.data(), static_cast<std::int32_t>(text.size())));
+  }
+  NetSendTo(to, kPeerPort, acknowledged);
+}
+
+std::vector<std::uint8_t> Acknowledged(std::uint16_t id, const std::string& text) {
+  std::vector<std::uint8_t> d = {2, static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8)};
+  for (char c : text) d.push_back(static_cast<std::uint8_t>(c));
+  return d;
+}
+
+class NetLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUELLRUN_REQUIRE_NETNS();
+    ASSERT_TRUE(NetStartup());
+    ASSERT_GT(NetOpenPort(kLayerPort), 0);
+  }
+  void TearDown() override { NetShutdown(); }
+  Peer peer_{kPeerPort};
+};
+
+TEST(NetLayerLifecycle, NothingHappensBeforeBindAndAfterShutdown) {
+  ASSERT_TRUE(NetStartup());
+  EXPECT_EQ(NetState().NetSocket, -1);
+  EXPECT_FALSE(NetAppend("x", 1));
+  EXPECT_EQ(NetSendTo(nullptr, kPeerPort, false), 0);
+  std::uint8_t buf[8];
+  std::string a = "untouched";
+  std::int32_t len = 99;
+  std::uint16_t port = 7;
+  EXPECT_EQ(NetReceive(buf, 8, a, len, port), 0);
+  EXPECT_EQ(len, 99);
+  NetShutdown();
+  EXPECT_FALSE(NetState().NetReady);
+  EXPECT_EQ(NetState().NetSendBuffer, nullptr);
+}
+
+TEST_F(NetLayer, AcknowledgedIdsStartAtFiveAndWrapBackToFive) {
+  SendPlain("a", "127.0.0.1", true);
+  auto first = peer_.Receive();
+  ASSERT_EQ(first, (std::vector<std::uint8_t>{2, 5, 0, 'a'}));
+  SendPlain("b", "127.0.0.1", true);
+  ASSERT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{2, 6, 0, 'b'}));
+  const TAPLpacket& rec = *NetState().NetPending.back();
+  EXPECT_EQ(rec.State, 1);
+  EXPECT_EQ(rec.Id, 6);
+  EXPECT_EQ(rec.Length, 2);
+  EXPECT_EQ(rec.Port, kPeerPort);
+  EXPECT_EQ(rec.Address, "127.0.0.1");
+
+  // Walk the id up to 65535 (the peer's queue may drop most of these; only ids matter).
+  for (int id = 7; id <= 65535; ++id) NetSendTo("127.0.0.1", kPeerPort, true);
+  EXPECT_EQ(NetState().NetNextId, 65535);
+  SendPlain("d", "127.0.0.1", true);
+  EXPECT_EQ(NetState().NetPending.back()->Id, 5);
+  for (const auto& p : NetState().NetPending) EXPECT_GE(p->Id, 5);
+}
+
+TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceAndAgainAfter128Others) {
+  peer_.Send(Acknowledged(77, "hello"));
+  peer_.Send(Acknowledged(77, "hello"));
+  Received r = Receive();
+  EXPECT_EQ(r.result, 5);
+  EXPECT_EQ(r.payload, "hello");
+  EXPECT_EQ(r.address, "127.0.0.1");
+  EXPECT_EQ(Receive().result, -1);  // the repeat was consumed, nothing more
+  EXPECT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{1, 77, 0}));
+  EXPECT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{1, 77, 0}));
+
+  for (std::uint16_t id = 1000; id < 1128; ++id) {
+    peer_.Send(Acknowledged(id, "x"));
+    ASSERT_EQ(Receive().result, 1);
+  }
+  peer_.Send(Acknowledged(77, "hello"));
+  EXPECT_EQ(Receive().payload, "hello");
+}
+
+TEST_F(NetLayer, AcknowledgementThenPlainDatagramHandledInOneCall) {
+  SendPlain("ping", "127.0.0.1", true);
+  ASSERT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{2, 5, 0, 'p', 'i', 'n', 'g'}));
+  peer_.Send({1, 5, 0});
+  peer_.Send({0, 'o', 'k'});
+  Received r = Receive();
+  EXPECT_EQ(r.result, 2);
+  EXPECT_EQ(r.payload, "ok");
+  EXPECT_EQ(NetState().NetPending.back()->State, 255);
+}
+
+TEST_F(NetLayer, SingleKindByteIsAnEmptyMessage) {
+  peer_.Send({0});
+  ::usleep(20000);
+  std::uint8_t buf[255];
+  std::string address = "untouched";
+  std::int32_t length = -2;
+  std::uint16_t port = 0;
+  EXPECT_EQ(NetReceive(buf, 255, address, length, port), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(address, "untouched");
+}
+
+TEST_F(NetLayer, UnknownKindsAndTruncatedHeadersAreSkipped) {
+  peer_.Send({7, 'b', 'a', 'd'});
+  peer_.Send({2, 9});  // acknowledged kind without a whole id
+  peer_.Send({1});     // an acknowledgement without an id reads as empty: length 0
+  peer_.Send({0, 'o', 'k'});
+  Received r = Receive();
+  EXPECT_EQ(r.result, 0);
+  r = Receive();
+  EXPECT_EQ(r.payload, "ok");
+  EXPECT_TRUE(peer_.Idle());  // nothing was acknowledged
+}
+
+TEST_F(NetLayer, AppendAcceptsAtMost65505PayloadBytes) {
+  std::vector<std::uint8_t> big(65506, 'z');
+  NetBeginDatagram();
+  EXPECT_FALSE(NetAppend(big.data(), 65506));
+  EXPECT_EQ(NetState().NetSendLength, 1);
+  EXPECT_TRUE(NetAppend(big.data(), 65505));
+  EXPECT_EQ(NetState().NetSendLength, 65506);
+  EXPECT_FALSE(NetAppend(big.data(), 1));
+  EXPECT_FALSE(NetAppend(big.data(), 0));
+  EXPECT_FALSE(NetAppend(big.data(), -1));
+}
+
+TEST_F(NetLayer, UnparsableAddressGoesToTheBroadcastAddress) {
+  SendPlain("abc", "abc", false);
+  std::string to;
+  EXPECT_EQ(peer_.Receive(&to), (std::vector<std::uint8_t>{0, 'a', 'b', 'c'}));
+  EXPECT_EQ(to, "255.255.255.255");
+  SendPlain("abc", nullptr, true);  // no address: plain broadcast even when acknowledged
+  EXPECT_EQ(peer_.Receive(&to), (std::vector<std::uint8_t>{0, 'a', 'b', 'c'}));
+  EXPECT_EQ(to, "255.255.255.255");
+  EXPECT_TRUE(NetState().NetPending.empty());
+}
+
+TEST_F(NetLayer, OversizedDatagramIsDiscardedWhole) {
+  std::vector<std::uint8_t> big(300, 'q');
+  big[0] = 0;
+  peer_.Send(big);
+  peer_.Send({0, 'n', 'e', 'x', 't'});
+  EXPECT_EQ(Receive(255).result, -1);
+  Received r = Receive(255);
+  EXPECT_EQ(r.payload, "next");
+}
+
+}  // namespace
