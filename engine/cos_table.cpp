@@ -1,0 +1,25 @@
+// cos_table.cpp -- fills the cosine table and reads headings from it.
+#include "engine/cos_table.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+std::array<double, 256> MakeCosTable() {
+  std::array<double, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = std::cos(2.0 * std::numbers::pi * i / 256.0);
+  return table;
+}
+
+}  // namespace
+
+const std::array<double, 256> CosTable = MakeCosTable();
+
+// The additions are done on unsigned values, so a heading near the 32-bit limits wraps
+// instead of overflowing; the low 8 bits are the same either way.
+double TableCos(std::int32_t h) { return CosTable[static_cast<std::uint32_t>(h) & 255u]; }
+
+double TableSin(std::int32_t h) {
+  return CosTable[(static_cast<std::uint32_t>(h) + 192u) & 255u];
+}
