@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace quellrun {
+
 // The millisecond clock: milliseconds since some fixed point (system start on the real
 // platform), 32 bits, wrapping. Differences are taken as unsigned 32-bit subtractions.
 class TClock {
@@ -44,3 +46,5 @@ class TActivationSource {
   virtual void AddActivationListener(TActivationListener* listener) = 0;
   virtual void RemoveActivationListener(TActivationListener* listener) = 0;
 };
+
+}  // namespace quellrun

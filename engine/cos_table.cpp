@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace quellrun {
+
 namespace {
 
 std::array<double, 256> MakeCosTable() {
@@ -23,3 +25,5 @@ double TableCos(std::int32_t h) { return CosTable[static_cast<std::uint32_t>(h) 
 double TableSin(std::int32_t h) {
   return CosTable[(static_cast<std::uint32_t>(h) + 192u) & 255u];
 }
+
+}  // namespace quellrun

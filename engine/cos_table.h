@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quellrun {
+
 // Headings are 32-bit signed integers in 1/256 of a full turn; only the low 8 bits count.
 // Entry i holds cos(2*pi*i/256), filled once before the program's first use.
 extern const std::array<double, 256> CosTable;
@@ -13,3 +15,5 @@ double TableCos(std::int32_t h);
 // sin of heading h: CosTable[(h + 192) and 255]. With y growing downwards, heading 64
 // points down the screen, so TableSin(64) is 1.
 double TableSin(std::int32_t h);
+
+}  // namespace quellrun

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+namespace quellrun {
+
 TCustomDXTimer::TCustomDXTimer(TClock& clock, TIdleHook& idle, TActivationSource& activation)
     : clock_(clock), idle_(idle), activation_(activation) {
   activation_.AddActivationListener(this);
@@ -93,3 +95,5 @@ void TCustomDXTimer::DoDeactivate() {
 void TCustomDXTimer::DoTimer(int lagCount) {
   if (OnTimer) OnTimer(*this, lagCount);
 }
+
+}  // namespace quellrun

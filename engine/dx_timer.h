@@ -6,6 +6,8 @@
 
 #include "engine/app_events.h"
 
+namespace quellrun {
+
 class TCustomDXTimer;
 
 // OnTimer's event: the sender and the lag count (milliseconds since the previous tick,
@@ -88,3 +90,5 @@ class TDXTimer : public TCustomDXTimer {
  public:
   using TCustomDXTimer::TCustomDXTimer;
 };
+
+}  // namespace quellrun

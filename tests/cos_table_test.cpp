@@ -8,6 +8,8 @@
 
 #include "engine/cos_table.h"
 
+using namespace quellrun;
+
 TEST(CosTable, EntriesAreCosinesOfTheFullTurn) {
   for (int i = 0; i < 256; ++i)
     EXPECT_DOUBLE_EQ(CosTable[i], std::cos(2.0 * std::numbers::pi * i / 256.0)) << i;

@@ -6,6 +6,8 @@
 #include "engine/dx_timer.h"
 #include "platform/null/null_app_events.h"
 
+using namespace quellrun;
+
 namespace {
 
 struct TimerFixture : ::testing::Test {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace quellrun {
+
 void TTestIdleHook::SetIdleHandler(const void* owner, THandler handler) {
   owner_ = owner;
   handler_ = std::move(handler);
@@ -42,3 +44,5 @@ void TTestActivation::SetActive(bool active) {
       l->ApplicationDeactivated();
   }
 }
+
+}  // namespace quellrun

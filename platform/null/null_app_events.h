@@ -5,6 +5,8 @@
 
 #include "engine/app_events.h"
 
+namespace quellrun {
+
 // A clock that stands still until the test moves it.
 class TTestClock : public TClock {
  public:
@@ -47,3 +49,5 @@ class TTestActivation : public TActivationSource {
   bool active_;
   std::vector<TActivationListener*> listeners_;
 };
+
+}  // namespace quellrun
