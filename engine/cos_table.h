@@ -6,13 +6,14 @@
 namespace quellrun {
 
 // Headings are 32-bit signed integers in 1/256 of a full turn; only the low 8 bits count.
-// Entry i holds cos(2*pi*i/256), filled once before the program's first use.
-extern const std::array<double, 256> CosTable;
+// The table's entry i holds cos(2*pi*i/256). It is filled on first use, so code that runs
+// while globals are being set up may read it too.
+const std::array<double, 256>& CosTable();
 
-// cos of heading h: CosTable[h and 255]. Negative headings work (-3 reads entry 253).
+// cos of heading h: CosTable()[h and 255]. Negative headings work (-3 reads entry 253).
 double TableCos(std::int32_t h);
 
-// sin of heading h: CosTable[(h + 192) and 255]. With y growing downwards, heading 64
+// sin of heading h: CosTable()[(h + 192) and 255]. With y growing downwards, heading 64
 // points down the screen, so TableSin(64) is 1.
 double TableSin(std::int32_t h);
 

@@ -12,8 +12,8 @@ using namespace quellrun;
 
 TEST(CosTable, EntriesAreCosinesOfTheFullTurn) {
   for (int i = 0; i < 256; ++i)
-    EXPECT_DOUBLE_EQ(CosTable[i], std::cos(2.0 * std::numbers::pi * i / 256.0)) << i;
-  EXPECT_EQ(CosTable[0], 1.0);
+    EXPECT_DOUBLE_EQ(CosTable()[i], std::cos(2.0 * std::numbers::pi * i / 256.0)) << i;
+  EXPECT_EQ(CosTable()[0], 1.0);
 }
 
 TEST(CosTable, HeadingsPointRightDownLeftUp) {
@@ -30,13 +30,13 @@ TEST(CosTable, HeadingsPointRightDownLeftUp) {
 }
 
 TEST(CosTable, OnlyTheLowEightBitsCount) {
-  EXPECT_EQ(TableCos(-3), CosTable[253]);
-  EXPECT_EQ(TableSin(-3), CosTable[189]);
+  EXPECT_EQ(TableCos(-3), CosTable()[253]);
+  EXPECT_EQ(TableSin(-3), CosTable()[189]);
   EXPECT_EQ(TableCos(-192), TableCos(64));
   EXPECT_EQ(TableSin(-192), TableSin(64));
   for (std::int32_t h : {std::numeric_limits<std::int32_t>::min(),
                          std::numeric_limits<std::int32_t>::max(), 1000003}) {
-    EXPECT_EQ(TableCos(h), CosTable[static_cast<std::uint32_t>(h) & 255]) << h;
+    EXPECT_EQ(TableCos(h), CosTable()[static_cast<std::uint32_t>(h) & 255]) << h;
     EXPECT_NEAR(TableSin(h), std::sin(2.0 * std::numbers::pi * (static_cast<std::uint32_t>(h) & 255) / 256),
                 1e-12)
         << h;
