@@ -1,0 +1,20 @@
+// map_list.cpp -- the lobby's list of map files with its random entry, and the random pick.
+#include "game/map_list.h"
+
+std::vector<std::string> BuildMapList(const TDirectoryLister& lister) {
+  std::vector<std::string> entries = lister.List(kMapDirectory, kMapMask);
+  entries.emplace_back(kRandomMapEntry);
+  return entries;
+}
+
+int PickRandomMapIndex(int count, const TRandomBelow& randomBelow) {
+  if (count <= 1) return 0;
+  return randomBelow(count - 1);
+}
+
+std::string MapPath(std::string_view name) {
+  std::string path(kMapDirectory);
+  path += '/';
+  path += name;
+  return path;
+}

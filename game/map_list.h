@@ -1,0 +1,28 @@
+// map_list.h -- the lobby's list of map files with its random entry, and the random pick.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/directory_lister.h"
+
+// The last entry of the map list, standing for a map drawn at random (UTF-8).
+inline constexpr std::string_view kRandomMapEntry = "<Случайная карта>";
+inline constexpr std::string_view kMapDirectory = "maps";
+inline constexpr std::string_view kMapMask = "*.map";
+
+// The entries of the map list: every "maps/*.map" entry in the lister's order, then
+// kRandomMapEntry.
+std::vector<std::string> BuildMapList(const TDirectoryLister& lister);
+
+// A uniform draw from 0 to n - 1 (n >= 1), the lobby's random generator.
+using TRandomBelow = std::function<int(int n)>;
+
+// The entry a pick of the random entry selects, for a list of `count` entries that ends
+// with the random entry: uniformly one of the maps before it, never the random entry
+// itself while there is a map; with no maps (count 1) the random entry, index 0.
+int PickRandomMapIndex(int count, const TRandomBelow& randomBelow);
+
+// The path of a listed map relative to the working directory: "maps/" + name.
+std::string MapPath(std::string_view name);

@@ -1,0 +1,2 @@
+// null_directory_lister.cpp -- the fixed-table directory lister (header-only; kept for the glob).
+#include "platform/null/null_directory_lister.h"

@@ -1,0 +1,8 @@
+// qt_directory_lister.h -- directory listing on the real file system, through QDir.
+#pragma once
+#include "engine/directory_lister.h"
+
+class TQtDirectoryLister final : public TDirectoryLister {
+ public:
+  std::vector<std::string> List(std::string_view directory, std::string_view mask) const override;
+};
