@@ -1,0 +1,242 @@
+// draw_surface.h -- TDirectDrawSurface and the software device TDirectDraw: pixel buffers in the
+// display's format, keyed/plain/scaled/rotated copies, fills, locks, loss and restore.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/dib.h"
+#include "engine/engine_error.h"
+#include "engine/geometry.h"
+
+namespace quellrun {
+
+class TDirectDrawSurface;
+
+// Surface errors ("%s cannot be made" with "Surface", "%s not made" with "IDirectDrawSurface").
+class EDirectDrawError : public EEngineError {
+ public:
+  using EEngineError::EEngineError;
+};
+class EDirectDrawSurfaceError : public EDirectDrawError {
+ public:
+  using EDirectDrawError::EDirectDrawError;
+};
+
+// Pixel format of a surface: 8 (3-3-2), 15 stored as 16 (5-5-5), 16 (5-6-5), 24 or 32 (8-8-8).
+struct TPixelFormat {
+  int32_t BitCount = 16;
+  uint32_t RedMask = 0xF800;
+  uint32_t GreenMask = 0x07E0;
+  uint32_t BlueMask = 0x001F;
+
+  int32_t BytesPerPixel() const { return (BitCount + 7) / 8; }
+  friend constexpr bool operator==(const TPixelFormat&, const TPixelFormat&) = default;
+};
+
+inline constexpr TPixelFormat PixelFormat565{16, 0xF800, 0x07E0, 0x001F};
+inline constexpr TPixelFormat PixelFormat555{16, 0x7C00, 0x03E0, 0x001F};
+inline constexpr TPixelFormat PixelFormat888{32, 0xFF0000, 0x00FF00, 0x0000FF};
+inline constexpr TPixelFormat PixelFormat888Packed{24, 0xFF0000, 0x00FF00, 0x0000FF};
+inline constexpr TPixelFormat PixelFormat332{8, 0xE0, 0x1C, 0x03};
+
+// The display format for a mode's bit count (8 -> 3-3-2, 16 -> 5-6-5, 24, 32 -> 8-8-8).
+TPixelFormat PixelFormatForBitCount(int32_t bitCount);
+
+// The one conversion rule from 8-bit red, green, blue to a raw pixel: each channel keeps its
+// top bits (truncation). Picture loading and MatchColor both go through it.
+uint32_t ConvertRGB(const TPixelFormat& format, uint8_t red, uint8_t green, uint8_t blue);
+
+// What a successful lock gives: the address of the first pixel of the locked rectangle,
+// the pitch, the pixel format and the surface's colour key.
+struct TLockDescription {
+  uint8_t* Bits = nullptr;
+  int32_t Pitch = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  TPixelFormat Format{};
+  uint32_t ColorKey = 0;
+};
+
+// A display mode offered by the device.
+struct TDisplayMode {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t BitCount = 0;
+  friend constexpr bool operator==(const TDisplayMode&, const TDisplayMode&) = default;
+};
+
+// The software drawing device. Surfaces are plain pixel buffers in the device's pixel
+// format. Video memory is a budget: off-screen surfaces not asked for in system memory
+// take from it, and a request that does not fit fails, so the fallback to system memory
+// is real. The device can be told to lose its surfaces or to refuse requests, for tests.
+// Destroying the device frees the pixels of every surface still registered with it.
+class TDirectDraw {
+ public:
+  explicit TDirectDraw(TPixelFormat format = PixelFormat565,
+                       std::size_t videoMemoryBytes = std::size_t{64} << 20);
+  ~TDirectDraw();
+  TDirectDraw(const TDirectDraw&) = delete;
+  TDirectDraw& operator=(const TDirectDraw&) = delete;
+
+  const TPixelFormat& PixelFormat() const { return format_; }
+  // Changes the format of surfaces made from now on (after a display-mode change).
+  void SetPixelFormat(const TPixelFormat& format) { format_ = format; }
+
+  std::size_t VideoMemoryBudget() const { return videoBudget_; }
+  std::size_t VideoMemoryUsed() const { return videoUsed_; }
+  void SetVideoMemoryBudget(std::size_t bytes) { videoBudget_ = bytes; }
+  // When set, requests for system-memory surfaces fail too (both placements exhausted).
+  void SetSystemMemoryExhausted(bool exhausted) { systemExhausted_ = exhausted; }
+  bool SystemMemoryExhausted() const { return systemExhausted_; }
+  // When set, the primary surface cannot be made.
+  void SetPrimaryRefused(bool refused) { primaryRefused_ = refused; }
+  // When set, every lock is refused by the device.
+  void SetLocksRefused(bool refused) { locksRefused_ = refused; }
+  bool LocksRefused() const { return locksRefused_; }
+  // When set, RestoreLost fails (the memory is not given back yet).
+  void SetRestoreRefused(bool refused) { restoreRefused_ = refused; }
+  bool RestoreRefused() const { return restoreRefused_; }
+
+  // Takes the memory of every surface away, as the platform does when another program
+  // takes the screen: each surface reports itself lost until RestoreLost.
+  void LoseSurfaces();
+
+  // Surfaces registered with this device, in creation order.
+  const std::vector<TDirectDrawSurface*>& Surfaces() const { return surfaces_; }
+
+ private:
+  friend class TDirectDrawSurface;
+  void Register(TDirectDrawSurface* surface);
+  void Unregister(TDirectDrawSurface* surface);
+  bool TakeVideoMemory(std::size_t bytes);
+  void GiveVideoMemory(std::size_t bytes);
+
+  TPixelFormat format_;
+  std::size_t videoBudget_;
+  std::size_t videoUsed_ = 0;
+  bool systemExhausted_ = false;
+  bool primaryRefused_ = false;
+  bool locksRefused_ = false;
+  bool restoreRefused_ = false;
+  std::vector<TDirectDrawSurface*> surfaces_;
+};
+
+// A rectangle of pixels in the device's format. Empty (0 x 0) until CreateSized succeeds.
+// Width, height, pitch and format come from the underlying buffer.
+class TDirectDrawSurface {
+ public:
+  explicit TDirectDrawSurface(TDirectDraw* device);
+  ~TDirectDrawSurface();
+  TDirectDrawSurface(const TDirectDrawSurface&) = delete;
+  TDirectDrawSurface& operator=(const TDirectDrawSurface&) = delete;
+
+  TDirectDraw* DDraw() const { return device_; }
+  bool IsEmpty() const { return !buffer_; }
+  int32_t Width() const;
+  int32_t Height() const;
+  int32_t Pitch() const;
+  TRect ClientRect() const { return TRect{0, 0, Width(), Height()}; }
+  TPixelFormat PixelFormat() const;
+
+  bool SystemMemory() const { return systemMemory_; }
+  void SetSystemMemory(bool value) { systemMemory_ = value; }
+  // True when the owner attached a clip region of its own (the primary surface has one).
+  bool HasOwnClipRegion() const { return ownClip_; }
+  void SetOwnClipRegion(bool value) { ownClip_ = value; }
+  // True once a copy made the whole-surface clip region for this surface.
+  bool HasCachedClipRegion() const { return cachedClip_; }
+
+  // Makes an off-screen surface of that size: video memory first unless SystemMemory,
+  // then system memory (setting SystemMemory). Width or height <= 0 makes it empty.
+  // Both failing raises EDirectDrawSurfaceError "Surface cannot be made".
+  void CreateSized(int32_t width, int32_t height);
+  // Makes this the display's primary surface of that size (no pixels of its own: the
+  // screen belongs to the presentation layer). Raises EDirectDrawSurfaceError when refused.
+  void CreatePrimary(int32_t width, int32_t height);
+  bool IsPrimary() const;
+  // CreateSized with the rectangle's size, then the rectangle's picture pixels at (0,0),
+  // converted by ConvertRGB.
+  void LoadFromPicture(const TDIB& picture, const TRect& source);
+  // Draws a picture rectangle at (x, y), converting its pixels (the drawing-context path).
+  void DrawPicture(const TDIB& picture, const TRect& source, int32_t x, int32_t y);
+  // The raw pixel value of a colour, found by drawing a 1x1 picture of it at (0,0) and
+  // reading it back; pixel (0,0) is restored. 0 for an empty surface.
+  uint32_t MatchColor(TColor color);
+
+  void SetKeyColor(uint32_t rawValue);
+  uint32_t KeyColor() const { return colorKey_; }
+  void FillSolid(uint32_t rawValue);
+  // Fills a rectangle (cut to the surface) with a raw value.
+  void FillRect(const TRect& rect, uint32_t rawValue);
+
+  // Copies source rectangle src of source into dest, clipped to this surface, scaled
+  // (nearest pixel) when sizes differ; keyed leaves out source pixels equal to the source's
+  // colour key. False when there is no source, a rectangle is empty, the source rectangle
+  // does not lie within the source, or a surface is lost. Raises EDirectDrawSurfaceError
+  // "IDirectDrawSurface not made" when this surface is empty and has no own clip region.
+  bool BlitRect(const TRect& dest, const TRect& src, TDirectDrawSurface* source, bool keyed);
+  // Draws src of source turned by angle (256ths of a turn, clockwise on screen) and scaled
+  // to width x height, with its point (cx * width, cy * height) placed at (x, y).
+  void BlitRotated(int32_t x, int32_t y, int32_t width, int32_t height, const TRect& src,
+                   TDirectDrawSurface& source, double cx, double cy, int32_t angle, bool keyed);
+  // Draws src of source into dest with opacity alpha (0..255), keyed or not.
+  void BlitBlended(const TRect& dest, const TRect& src, TDirectDrawSurface& source, int32_t alpha,
+                   bool keyed);
+
+  // Direct pixel access, one lock at a time. rect = nullopt (or the whole surface) locks
+  // everything; a rectangle must lie within the surface. False when empty, already locked,
+  // lost, or refused by the device.
+  bool LockPixels(TLockDescription& out, const std::optional<TRect>& rect = std::nullopt);
+  void UnlockPixels();
+  bool IsLocked() const { return lockCount_ > 0; }
+
+  // Pixel (x, y) as stored (8, 16, 24 or 32 bits; 24-bit as three bytes, lowest address
+  // lowest); 0 outside, when empty or when the lock fails.
+  uint32_t ReadPixel(int32_t x, int32_t y);
+  void WritePixel(int32_t x, int32_t y, uint32_t rawValue);
+
+  bool IsLost() const;
+  // Gives the memory of a lost surface back; its contents are undefined afterwards.
+  bool RestoreLost();
+
+  // Error code of the last failing operation (0 = none).
+  int32_t LastError() const { return lastError_; }
+
+ private:
+  friend class TDirectDraw;
+  struct TBuffer;
+  void DropBuffer();
+  void DeviceGone();
+  uint8_t* Row(int32_t y);
+  const uint8_t* Row(int32_t y) const;
+
+  TDirectDraw* device_;
+  std::unique_ptr<TBuffer> buffer_;
+  bool systemMemory_ = false;
+  bool ownClip_ = false;
+  bool cachedClip_ = false;
+  int32_t lockCount_ = 0;
+  uint32_t colorKey_ = 0;
+  int32_t lastError_ = 0;
+};
+
+// Error codes kept in LastError.
+inline constexpr int32_t DDErrSurfaceLost = 1;
+inline constexpr int32_t DDErrInvalidRect = 2;
+inline constexpr int32_t DDErrLocked = 3;
+inline constexpr int32_t DDErrOutOfMemory = 4;
+inline constexpr int32_t DDErrNoSurface = 5;
+inline constexpr int32_t DDErrRefused = 6;
+inline constexpr int32_t DDErrWrongFormat = 7;
+
+// The cosine table of the rotated draw: cos(2 * pi * i / 256), and sine as the cosine at
+// (a + 192) mod 256.
+double CosTable(int32_t angle);
+double SinTable(int32_t angle);
+
+}  // namespace quellrun
