@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component.h"
 #include "engine/draw_surface.h"
 #include "engine/engine_error.h"
 #include "engine/geometry.h"
@@ -189,11 +190,13 @@ class TDXDrawDisplay {
 
 class TDXDrawDriver;
 
-// The display component logic.
-class TCustomDXDraw {
+// The display component logic. Its enclosing window is the first form among its owners;
+// the presenter is that window's presentation interface.
+class TCustomDXDraw : public TComponent {
  public:
-  // presenter may be null: the component then has no enclosing window and cannot start.
-  explicit TCustomDXDraw(TDXDrawPresenter* presenter = nullptr);
+  // Without an owner form StartDisplay fails with "Form not found"; without a presenter
+  // the device cannot be made ("DirectDraw cannot be initialized").
+  explicit TCustomDXDraw(TComponent* owner = nullptr, TDXDrawPresenter* presenter = nullptr);
   virtual ~TCustomDXDraw();  // StopDisplay, then DisplayGone
   TCustomDXDraw(const TCustomDXDraw&) = delete;
   TCustomDXDraw& operator=(const TCustomDXDraw&) = delete;

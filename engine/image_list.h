@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component.h"
 #include "engine/dib.h"
 #include "engine/draw_surface.h"
 #include "engine/dx_draw.h"
@@ -159,9 +160,9 @@ class TPictureCollection {
 };
 
 // An image list: a picture collection bound to a display component.
-class TCustomDXImageList {
+class TCustomDXImageList : public TComponent {
  public:
-  TCustomDXImageList();
+  explicit TCustomDXImageList(TComponent* owner = nullptr);
   virtual ~TCustomDXImageList();  // unbinds from the display
   TCustomDXImageList(const TCustomDXImageList&) = delete;
   TCustomDXImageList& operator=(const TCustomDXImageList&) = delete;
