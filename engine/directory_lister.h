@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quellrun {
+
 // Lists directory entries. Implemented by the platform layer (the Qt backend reads the
 // real file system; the null backend serves a fixed table for tests).
 class TDirectoryLister {
@@ -18,3 +20,5 @@ class TDirectoryLister {
   // unreadable directory gives an empty list.
   virtual std::vector<std::string> List(std::string_view directory, std::string_view mask) const = 0;
 };
+
+}  // namespace quellrun

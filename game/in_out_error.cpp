@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace quellrun {
+
 namespace {
 
 // Error numbers as the game reports them (the numbering of its original platform).
@@ -56,3 +58,5 @@ int EInOutError::CodeFromErrno(int err, const std::string& path) {
     default: return err;
   }
 }
+
+}  // namespace quellrun

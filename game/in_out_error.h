@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace quellrun {
+
 // A file could not be opened or read. `ErrorCode` is the system's error number in the
 // numbering the game's messages use (2 file not found, 3 invalid filename / missing
 // directory, 4 too many open files, 5 access denied, anything else "I/O error %d").
@@ -24,3 +26,5 @@ class EInOutError : public std::runtime_error {
  private:
   int errorCode_;
 };
+
+}  // namespace quellrun

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+namespace quellrun {
+
 namespace {
 
 constexpr int kEndOfText = 26;  // a byte 26 ends the file
@@ -172,3 +174,5 @@ void ReadLevelMapFile(const std::string& path, const TPlaceWall& placeWall) {
   TMapTextReader reader = TMapTextReader::OpenFile(path);
   ReadLevelMap(reader, placeWall);
 }
+
+}  // namespace quellrun

@@ -17,6 +17,8 @@
 
 #include "game/in_out_error.h"
 
+namespace quellrun {
+
 // The size number of a header line: optional leading blanks, an optional sign, then
 // decimal digits, or hexadecimal digits after "$" or "0x". Anything else (trailing text,
 // an empty or missing line, a value outside 32-bit signed range) gives 32.
@@ -107,3 +109,5 @@ TLobbyMap ReadLobbyMapFile(const std::string& path);
 using TPlaceWall = std::function<void(std::int32_t column, std::int32_t row, int number)>;
 void ReadLevelMap(TMapTextReader& reader, const TPlaceWall& placeWall);
 void ReadLevelMapFile(const std::string& path, const TPlaceWall& placeWall);
+
+}  // namespace quellrun

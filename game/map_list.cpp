@@ -1,6 +1,8 @@
 // map_list.cpp -- the lobby's list of map files with its random entry, and the random pick.
 #include "game/map_list.h"
 
+namespace quellrun {
+
 std::vector<std::string> BuildMapList(const TDirectoryLister& lister) {
   std::vector<std::string> entries = lister.List(kMapDirectory, kMapMask);
   entries.emplace_back(kRandomMapEntry);
@@ -18,3 +20,5 @@ std::string MapPath(std::string_view name) {
   path += name;
   return path;
 }
+
+}  // namespace quellrun

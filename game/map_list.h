@@ -7,6 +7,8 @@
 
 #include "engine/directory_lister.h"
 
+namespace quellrun {
+
 // The last entry of the map list, standing for a map drawn at random (UTF-8).
 inline constexpr std::string_view kRandomMapEntry = "<Случайная карта>";
 inline constexpr std::string_view kMapDirectory = "maps";
@@ -26,3 +28,5 @@ int PickRandomMapIndex(int count, const TRandomBelow& randomBelow);
 
 // The path of a listed map relative to the working directory: "maps/" + name.
 std::string MapPath(std::string_view name);
+
+}  // namespace quellrun

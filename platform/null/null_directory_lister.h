@@ -6,6 +6,8 @@
 
 #include "engine/directory_lister.h"
 
+namespace quellrun {
+
 // Returns, for a directory, exactly the names it was given for it (the test states the
 // order and the filtering it expects); every other directory is empty.
 class TNullDirectoryLister final : public TDirectoryLister {
@@ -20,3 +22,5 @@ class TNullDirectoryLister final : public TDirectoryLister {
  private:
   std::map<std::string, std::vector<std::string>> entries_;
 };
+
+}  // namespace quellrun

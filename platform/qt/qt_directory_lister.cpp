@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace quellrun {
+
 std::vector<std::string> TQtDirectoryLister::List(std::string_view directory, std::string_view mask) const {
   QDir dir(QFile::decodeName(QByteArray(directory.data(), static_cast<qsizetype>(directory.size()))));
   dir.setNameFilters({QString::fromUtf8(mask.data(), static_cast<qsizetype>(mask.size()))});
@@ -22,3 +24,5 @@ std::vector<std::string> TQtDirectoryLister::List(std::string_view directory, st
   for (const QString& name : names) result.push_back(QFile::encodeName(name).toStdString());
   return result;
 }
+
+}  // namespace quellrun

@@ -2,7 +2,11 @@
 #pragma once
 #include "engine/directory_lister.h"
 
+namespace quellrun {
+
 class TQtDirectoryLister final : public TDirectoryLister {
  public:
   std::vector<std::string> List(std::string_view directory, std::string_view mask) const override;
 };
+
+}  // namespace quellrun
