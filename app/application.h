@@ -1,0 +1,10 @@
+// application.h -- the Qt application object; its event delivery is the last guard that
+// keeps an exception from crossing the event loop.
+#pragma once
+#include <QApplication>
+
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,285 @@
+// main_form.cpp -- the lobby window: creation, pages, enabling rules, the network poll and
+// the dispatcher. The host and client sides live in lobby_host.cpp and lobby_client.cpp.
+#include "app/main_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstring>
+
+#include "app/chat_form.h"
+#include "app/emulate.h"
+#include "app/error_reporter.h"
+#include "app/wire_text.h"
+#include "net/l_net.h"
+#include "ui_main_form.h"
+
+namespace {
+
+constexpr int kPollIntervalMs = 50;
+constexpr int kIservIntervalMs = 1000;
+// One poll tick stops reading after this long and leaves the rest for the next tick, so
+// a flood of datagrams cannot keep the window from painting and answering input.
+constexpr int kPollBudgetMs = 25;
+
+// The program's icon: a small vehicle-coloured ball, drawn rather than stored.
+QPixmap ProgramIcon(int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient g(size * 0.35, size * 0.35, size * 0.6);
+  g.setColorAt(0, QColor(255, 240, 200));
+  g.setColorAt(0.3, QColor(255, 140, 0));
+  g.setColorAt(1, QColor(150, 40, 0));
+  p.setBrush(g);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+  return pm;
+}
+
+}  // namespace
+
+TMainForm::TMainForm() : TMainForm(TOptions{}) {}
+
+TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()), options_(std::move(options)) {
+  if (!options_.startup) options_.startup = [] { return NetStartup(); };
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint);
+  setFixedSize(529, 289);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  connections_ = new QTimer(this);
+  connections_->setInterval(kPollIntervalMs);
+  iserv_ = new QTimer(this);
+  iserv_->setInterval(kIservIntervalMs);
+
+  ui_->Users->header()->resizeSection(0, 149);
+  ui_->Users->header()->resizeSection(1, 80);
+  ui_->Users->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ui_->Users->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+  ui_->Servers->header()->resizeSection(0, 63);
+  ui_->Servers->header()->resizeSection(1, 62);
+  ui_->ServUsers->header()->resizeSection(0, 228);
+  ui_->Buttons->header()->resizeSection(0, 70);
+  ui_->Buttons->header()->resizeSection(1, 103);
+  ui_->AuthorIcon->setPixmap(ProgramIcon(33));
+  ui_->MailLine->setText(QStringLiteral("E-mail: <a href=\"mailto:team@quellrun.example.org\">team@quellrun.example.org</a>"));
+  ui_->SiteLine->setText(QStringLiteral("Сайт: <a href=\"https://quellrun.example.org/\">quellrun.example.org</a>"));
+  ui_->ColorBox->setCurrentIndex(-1);
+  ui_->Maps->setCurrentIndex(-1);
+
+  SetUpColourPickers();
+  BindWidgets();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate() {
+  random_.seed(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  go();
+  if (!options_.startup()) {
+    QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                          QStringLiteral("Невозможно инициализировать сетевой протокол"));
+    return;
+  }
+  network_started_ = true;
+  // Without the port the lobby runs on without network, silently: sends and receives
+  // then do nothing.
+  NetOpenPort(options_.port);
+  connections_->start();
+}
+
+void TMainForm::SetWindows(TGameForm* game, TEmulate* emulator, TChatForm* chat) {
+  game_ = game;
+  emulator_ = emulator;
+  chat_ = chat;
+}
+
+void TMainForm::BindWidgets() {
+  auto bind = [this](auto* sender, auto signal, void (TMainForm::*handler)()) {
+    connect(sender, signal, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  bind(ui_->LocalStartButton, &QPushButton::clicked, &TMainForm::LocalStartButtonClick);
+  bind(ui_->LocalConnectButton, &QPushButton::clicked, &TMainForm::LocalConnectButtonClick);
+  bind(ui_->SettingsButton, &QPushButton::clicked, &TMainForm::SettingsButtonClick);
+  bind(ui_->Help, &QPushButton::clicked, &TMainForm::HelpClick);
+  bind(ui_->OneGameButton, &QPushButton::clicked, &TMainForm::OneGameButtonClick);
+  bind(ui_->Make, &QPushButton::clicked, &TMainForm::MakeClick);
+  bind(ui_->StopServButton, &QPushButton::clicked, &TMainForm::StopServButtonClick);
+  bind(ui_->Start, &QPushButton::clicked, &TMainForm::StartClick);
+  bind(ui_->Chat, &QPushButton::clicked, &TMainForm::ChatClick);
+  bind(ui_->ClientChatB, &QPushButton::clicked, &TMainForm::ChatClick);
+  bind(ui_->ConnectB, &QPushButton::clicked, &TMainForm::ConnectBClick);
+  bind(ui_->DisConnectB, &QPushButton::clicked, &TMainForm::DisConnectBClick);
+  bind(ui_->Default, &QPushButton::clicked, &TMainForm::DefaultClick);
+  bind(ui_->ServerName, &QLineEdit::textChanged, &TMainForm::CanStart);
+  bind(ui_->IpEdit, &QLineEdit::textChanged, &TMainForm::CanConnect);
+  bind(ui_->ClientName, &QLineEdit::textChanged, &TMainForm::CanConnect);
+  // `activated` fires only for the user's choices, so selecting from code raises nothing.
+  bind(ui_->Maps, &QComboBox::activated, &TMainForm::MapsChange);
+  bind(ui_->ColorBox, &QComboBox::activated, &TMainForm::ColorBoxChange);
+  bind(ui_->ClientColor, &QComboBox::activated, &TMainForm::ClientColorChange);
+  ui_->ClientColor->setContextMenuPolicy(Qt::CustomContextMenu);
+  bind(ui_->ClientColor, &QWidget::customContextMenuRequested, &TMainForm::ClientColorContextPopup);
+  bind(connections_, &QTimer::timeout, &TMainForm::ConnectionsTimer);
+  bind(iserv_, &QTimer::timeout, &TMainForm::IservTimer);
+  ui_->Buttons->installEventFilter(this);
+  AttachServersClick(true);
+}
+
+void TMainForm::AttachServersClick(bool attached) {
+  disconnect(servers_click_);
+  if (attached)
+    servers_click_ = connect(ui_->Servers, &QTreeWidget::itemClicked, this,
+                             [this] { Guarded([&] { ServersClick(); }); });
+}
+
+// ---- pages ------------------------------------------------------------------------------
+
+void TMainForm::SetPage(int index, const QString& caption) {
+  ui_->SetControl->setCurrentIndex(index);
+  ui_->Capt->setText(caption);
+}
+
+void TMainForm::LocalStartButtonClick() { SetPage(0, QStringLiteral("Quellrun - Создать игру")); }
+void TMainForm::LocalConnectButtonClick() { SetPage(1, QStringLiteral("Quellrun - Подключится")); }
+void TMainForm::SettingsButtonClick() { SetPage(2, QStringLiteral("Quellrun - Настройки")); }
+
+void TMainForm::HelpClick() {
+  const QString code = QStringLiteral("%+%");
+  if ((ui_->ClientName->text() == code || ui_->ServerName->text() == code) && emulator_) {
+    emulator_->show();
+    emulator_->raise();
+  }
+  SetPage(3, QStringLiteral("Quellrun - Помощь"));
+}
+
+void TMainForm::OneGameButtonClick() { close(); }
+
+void TMainForm::ChatClick() {
+  if (!chat_) return;
+  chat_->show();
+  chat_->raise();
+  chat_->activateWindow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  // Closing the lobby ends the program, whatever other windows are showing.
+  e->accept();
+  QCoreApplication::quit();
+}
+
+// ---- enabling rules -----------------------------------------------------------------------
+
+void TMainForm::CanStart() {
+  ui_->Make->setEnabled(!ui_->ServerName->text().isEmpty() && !ui_->Maps->currentText().isEmpty() &&
+                        !ui_->ColorBox->currentText().isEmpty() && !lobby_.ServerMode);
+}
+
+void TMainForm::CanConnect() {
+  ui_->ConnectB->setEnabled(!ui_->IpEdit->text().isEmpty() && !ui_->ClientName->text().isEmpty() &&
+                            !ui_->DisConnectB->isEnabled());
+}
+
+int TMainForm::RandomIndex(int count) {
+  if (count <= 1) return 0;
+  return std::uniform_int_distribution<int>(0, count - 1)(random_);
+}
+
+void TMainForm::ColorBoxChange() {
+  QComboBox* box = ui_->ColorBox;
+  if (box->currentText() == kRandomColour) box->setCurrentIndex(RandomIndex(box->count() - 1));
+  CanStart();
+}
+
+void TMainForm::ClientColorChange() {
+  QComboBox* box = ui_->ClientColor;
+  if (box->currentText() == kRandomColour) box->setCurrentIndex(RandomIndex(box->count() - 1));
+  lobby_.ColourPicked = true;
+  ui_->ConnectB->setEnabled(true);
+}
+
+// ---- network -----------------------------------------------------------------------------
+
+void TMainForm::push(const std::string& message) {
+  NetBeginDatagram();
+  NetAppend(message.data(), static_cast<std::int32_t>(message.size()));
+  NetSendTo(nullptr, options_.port, false);
+}
+
+void TMainForm::puship(const std::string& message, const QString& address) {
+  NetBeginDatagram();
+  NetAppend(message.data(), static_cast<std::int32_t>(message.size()));
+  const std::string to = address.toStdString();
+  NetSendTo(to.c_str(), options_.port, false);
+}
+
+void TMainForm::ConnectionsTimer() {
+  QElapsedTimer spent;
+  spent.start();
+  std::uint8_t buffer[kLobbyReceiveCapacity + 1];
+  std::string address;
+  for (;;) {
+    std::int32_t length = 0;
+    std::uint16_t port = 0;
+    const std::int32_t r = NetReceive(buffer, kLobbyReceiveCapacity, address, length, port);
+    if (r <= 0) break;
+    // The message ends at its first zero byte.
+    const auto* text = reinterpret_cast<const char*>(buffer);
+    const std::size_t n = strnlen(text, static_cast<std::size_t>(r));
+    OnPush(std::string(text, n), QString::fromLatin1(address.data(), static_cast<int>(address.size())));
+    if (!connections_->isActive()) break;  // a game started: the lobby reads no more
+    if (spent.elapsed() >= kPollBudgetMs) break;
+  }
+}
+
+void TMainForm::OnPush(const std::string& message, const QString& address) {
+  if (message.empty()) return;
+  const auto code = static_cast<TMessageCode>(static_cast<std::uint8_t>(message[0]));
+  const std::string payload = message.substr(1);
+  switch (code) {
+    case TMessageCode::user_echo: return OnUserEcho(payload, address);
+    case TMessageCode::server_echo: return OnServerEcho(payload, address);
+    case TMessageCode::connect_user: return OnConnectUser(payload, address);
+    case TMessageCode::connect_user_ok: return OnConnectUserOk(payload, address);
+    case TMessageCode::you_connected: return OnYouConnected(payload, address);
+    case TMessageCode::disconnect_user: return OnDisconnectUser(payload, address);
+    case TMessageCode::disconnect_server: return OnDisconnectServer(payload, address);
+    case TMessageCode::user_map: return OnUserMap(payload, address);
+    case TMessageCode::i_ready: return OnIReady(payload, address);
+    case TMessageCode::i_dont_ready: return OnChatLine(payload, address);
+    case TMessageCode::game_start: return OnGameStart(payload, address);
+    case TMessageCode::err_max_players:
+    case TMessageCode::err_bad_name:
+    case TMessageCode::err_name_used:
+    case TMessageCode::err_colour_used: return OnRefusal(code, payload, address);
+    case TMessageCode::get_free_colors:
+    case TMessageCode::user_selectcolor:
+    case TMessageCode::connect_ok: return;  // no handler
+  }
+  // Any other code is ignored.
+}
+
+void TMainForm::OnChatLine(const std::string& payload, const QString&) {
+  if (chat_) chat_->AppendLine(FromWire(payload));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->Buttons && event->type() == QEvent::KeyPress) {
+    bool consumed = false;
+    Guarded([&] { consumed = ButtonsKeyDown(static_cast<QKeyEvent*>(event)->key()); });
+    return consumed;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,158 @@
+// main_form.h -- the lobby window: pages, the 50 ms network poll, the dispatcher of lobby
+// messages, the host and client sides of a game, and the lobby state they share.
+#pragma once
+#include <QMetaObject>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/lobby_protocol.h"
+
+class QTimer;
+class TChatForm;
+class TEmulate;
+class TGameForm;
+namespace Ui { class TMainForm; }
+
+// One spawn point of the chosen map, in tiles.
+struct TSpawnPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+};
+
+// The lobby's shared values; all start zero, false or empty.
+struct TLobbyState {
+  bool ServerMode = false;
+  QString ServerTitle;
+  QString MapName;
+  std::int32_t SpawnX = 0;
+  std::int32_t SpawnY = 0;
+  // Entries 1 to 8 hold spawn points; entry 0 stands for "no entry taken yet" and holds (0, 0).
+  std::array<TSpawnPoint, 9> SpawnTable{};
+  std::uint8_t SpawnCount = 0;
+  std::uint8_t SpawnIndex = 0;
+  QString TakenColours;
+  bool ColourPicked = false;
+};
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+ public:
+  struct TOptions {
+    std::function<bool()> startup;          // starts the datagram layer; NetStartup by default
+    std::uint16_t port = LobbyPort;         // the lobby's UDP port
+  };
+
+  TMainForm();
+  explicit TMainForm(TOptions options);
+  ~TMainForm() override;
+
+  // False when the datagram layer could not be started: the program must end at once.
+  bool NetworkStarted() const { return network_started_; }
+  // The windows created after the lobby.
+  void SetWindows(TGameForm* game, TEmulate* emulator, TChatForm* chat);
+
+  Ui::TMainForm& Widgets() { return *ui_; }
+  TLobbyState& Lobby() { return lobby_; }
+  QTimer& Connections() { return *connections_; }
+  QTimer& Iserv() { return *iserv_; }
+  TChatForm* ChatWindow() const { return chat_; }
+  TGameForm* GameWindow() const { return game_; }
+  // Reseeds the lobby's random choices (colour and map), for repeatable tests.
+  void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
+
+  // Lobby verbs: broadcast a message, send one to an address, dispatch a received one.
+  // Messages are wire bytes (Windows-1251).
+  void push(const std::string& message);
+  void puship(const std::string& message, const QString& address);
+  void OnPush(const std::string& message, const QString& address);
+
+  // The map list, and a pick in it.
+  void go();
+  void MapsChange();
+
+  // Enabling rules.
+  void CanStart();
+  void CanConnect();
+
+  // Page navigation.
+  void LocalStartButtonClick();
+  void LocalConnectButtonClick();
+  void SettingsButtonClick();
+  void HelpClick();
+  void OneGameButtonClick();
+
+  // The poll, run every 50 ms while `Connections` is enabled.
+  void ConnectionsTimer();
+
+  // Colour boxes changed by the user.
+  void ColorBoxChange();
+  void ClientColorChange();
+
+  // Host side.
+  void MakeClick();
+  void IservTimer();
+  void StopServButtonClick();
+  void StartClick();
+  void Pushmap();
+
+  // Client side.
+  void ServersClick();
+  void ConnectBClick();
+  void DisConnectBClick();
+  void ClientColorContextPopup();
+  void AttachServersClick(bool attached);
+
+  // Settings page.
+  void DefaultClick();
+
+  // Chat buttons.
+  void ChatClick();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BindWidgets();
+  void SetPage(int index, const QString& caption);
+  int RandomIndex(int count);  // uniform in 0 .. count - 1
+
+  // Handlers of the dispatcher, by message code. Payloads are wire bytes.
+  void OnUserEcho(const std::string& payload, const QString& from);
+  void OnServerEcho(const std::string& payload, const QString& from);
+  void OnConnectUser(const std::string& payload, const QString& from);
+  void OnConnectUserOk(const std::string& payload, const QString& from);
+  void OnYouConnected(const std::string& payload, const QString& from);
+  void OnDisconnectUser(const std::string& payload, const QString& from);
+  void OnDisconnectServer(const std::string& payload, const QString& from);
+  void OnUserMap(const std::string& payload, const QString& from);
+  void OnIReady(const std::string& payload, const QString& from);
+  void OnChatLine(const std::string& payload, const QString& from);
+  void OnGameStart(const std::string& payload, const QString& from);
+  void OnRefusal(TMessageCode code, const std::string& payload, const QString& from);
+
+  // Settings page: a key pressed on the key list. True when the key was consumed.
+  bool ButtonsKeyDown(int key);
+  // Colour pickers.
+  void SetUpColourPickers();
+
+  std::unique_ptr<Ui::TMainForm> ui_;
+  TOptions options_;
+  TLobbyState lobby_;
+  QTimer* connections_ = nullptr;
+  QTimer* iserv_ = nullptr;
+  TGameForm* game_ = nullptr;
+  TEmulate* emulator_ = nullptr;
+  TChatForm* chat_ = nullptr;
+  bool network_started_ = false;
+  std::mt19937 random_;
+  QMetaObject::Connection servers_click_;
+};
