@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,7 +117,9 @@ class TDIB {
   // Reads a picture payload. On success the picture switches to the new store; on failure
   // it is unchanged and the error (EInvalidGraphic, EInvalidGraphicOperation,
   // EOutOfResources, EReadError) propagates.
-  void ReadPicture(TByteReader& in);
+  // pixelOffset, when given, is where the pixel bytes start in the reader (a file's own
+  // offset field); the bytes between the palette and there are skipped.
+  void ReadPicture(TByteReader& in, std::optional<std::size_t> pixelOffset = std::nullopt);
   // Convenience: reads a whole payload from a byte block.
   void ReadPicture(std::span<const uint8_t> payload);
   // Writes the header block and the pixel bytes (or the compressed bytes while still
