@@ -1,0 +1,54 @@
+// game_form_layout.h -- the game window's stored layout: the display's settings, the input
+// component with its key assignments, and the image lists Main and Wall with their pictures.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/dx_draw.h"
+#include "engine/dx_input.h"
+#include "engine/image_list.h"
+#include "game/stored_layout.h"
+
+namespace quellrun {
+
+// The built-in layout's file name among the embedded data files; its pictures live in data
+// files of their own beside it (pictures/<list>/<item>.picdata).
+inline constexpr std::string_view GameFormLayoutFile = "game_form.layout";
+
+// The game window's components that the layout describes, found in it by these object
+// names: DXDraw, DxInput, Main, Wall. A null part is skipped.
+struct TGameFormParts {
+  TCustomDXDraw* DXDraw = nullptr;
+  TCustomDXInput* DxInput = nullptr;
+  TCustomDXImageList* Main = nullptr;
+  TCustomDXImageList* Wall = nullptr;
+};
+
+// Reads the layout into the parts:
+// - the display's stored settings (Display.*, Options, AutoInitialize, AutoSize);
+// - the input component's settings, its devices' settings and the keyboard's 432-byte key
+//   assignments (stored as Keyboard.Assigns; the older Keyboard.Aissgns is read the same way);
+// - each image list's ColorTable and items (the list's items are replaced), every
+//   Picture.Data read through the stored picture reader; a list whose DXDraw names the
+//   display object is bound to the display part.
+// Reading ends as loading a window does: the display and the input component are told that
+// they have been loaded. Unknown properties, values of the wrong kind or range, and
+// malformed pictures raise ELayoutError (picture errors keep their message, prefixed with
+// the item they belong to).
+void LoadGameFormLayout(const TLayoutObject& layout, const TGameFormParts& parts);
+void LoadGameFormLayout(std::string_view text, const TLayoutFileReader& files, const TGameFormParts& parts);
+
+// Describes the parts as a layout. With a picture folder, every Picture.Data goes to the data
+// file <folder>/<list>/<item>.picdata; without one it is written inline.
+TLayoutObject StoreGameFormLayout(const TGameFormParts& parts, std::string_view pictureFolder = {});
+
+// One image list as a layout object (used for Main and Wall).
+TLayoutObject StoreImageList(std::string_view objectName, const TCustomDXImageList& list,
+                             std::string_view displayName, std::string_view pictureFolder);
+void LoadImageList(const TLayoutObject& object, TCustomDXImageList& list);
+
+// The display's option names in stored order (doFullScreen ... doZBuffer).
+std::string_view DXDrawOptionName(TDXDrawOption option);
+
+}  // namespace quellrun

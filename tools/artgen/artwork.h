@@ -1,0 +1,48 @@
+// artwork.h -- the built-in pictures and the lobby's colour icons, drawn procedurally.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/artgen/raster.h"
+
+namespace artgen {
+
+// One picture of an image list with the properties it is stored with.
+struct TPictureArt {
+  std::string name;
+  TRaster pixels;        // alpha ignored
+  int bitCount = 24;     // 24, or 32 for the explosion (stored with channel masks)
+  int patternWidth = 0;  // 0: whole picture
+  int patternHeight = 0;
+  bool transparent = true;
+  TRgba transparentColour{0, 0, 0, 255};
+};
+
+struct TArtCatalogue {
+  std::vector<TPictureArt> main;  // Gero1, Line0..Line7, Boom
+  std::vector<TPictureArt> wall;  // Floor, 1..32
+};
+
+// Closed sides of the wall pictures 1..16 (17..32 repeat them): a closed side gets a
+// transparent margin with a black outline inside it; an open side joins its neighbour.
+struct TWallSides {
+  bool top, bottom, left, right;
+};
+extern const std::array<TWallSides, 16> kWallJoins;
+
+// The eight player colours of the lobby, in colour-index order.
+extern const std::array<TRgba, 8> kPlayerColours;
+
+TArtCatalogue DrawCatalogue();
+
+// The lobby's 12 x 12 colour icons with alpha: 0..7 player colours, 8 the sector ball,
+// 9 a spare (a silver ball).
+std::vector<TRaster> DrawColourIcons();
+
+// The 16-bit 5-6-5 value of a colour under the two usual conversions (dropping the low bits,
+// or rounding), so the generator can prove that no drawn pixel is mistaken for the key.
+unsigned To565Truncated(TRgba c);
+unsigned To565Rounded(TRgba c);
+
+}  // namespace artgen
