@@ -230,7 +230,7 @@ void TMainForm::ConnectionsTimer() {
   spent.start();
   std::uint8_t buffer[kLobbyReceiveCapacity + 1];
   std::string address;
-  for (;;) {
+  while (!polling_stopped_) {
     std::int32_t length = 0;
     std::uint16_t port = 0;
     const std::int32_t r = NetReceive(buffer, kLobbyReceiveCapacity, address, length, port);
@@ -239,9 +239,14 @@ void TMainForm::ConnectionsTimer() {
     const auto* text = reinterpret_cast<const char*>(buffer);
     const std::size_t n = strnlen(text, static_cast<std::size_t>(r));
     OnPush(std::string(text, n), QString::fromLatin1(address.data(), static_cast<int>(address.size())));
-    if (!connections_->isActive()) break;  // a game started: the lobby reads no more
+    if (polling_stopped_) break;  // a game started: the lobby reads no more
     if (spent.elapsed() >= kPollBudgetMs) break;
   }
+}
+
+void TMainForm::StopPolling() {
+  polling_stopped_ = true;
+  connections_->stop();
 }
 
 void TMainForm::OnPush(const std::string& message, const QString& address) {

@@ -90,6 +90,9 @@ class TMainForm : public QWidget {
 
   // The poll, run every 50 ms while `Connections` is enabled.
   void ConnectionsTimer();
+  // Stops the poll for good (a game starts): no further message is read, not even the
+  // rest of the current tick.
+  void StopPolling();
 
   // Colour boxes changed by the user.
   void ColorBoxChange();
@@ -153,6 +156,7 @@ class TMainForm : public QWidget {
   TEmulate* emulator_ = nullptr;
   TChatForm* chat_ = nullptr;
   bool network_started_ = false;
+  bool polling_stopped_ = false;
   std::mt19937 random_;
   QMetaObject::Connection servers_click_;
 };

@@ -1,86 +1,19 @@
 // net_l_net_test.cpp -- the datagram layer against a raw peer socket on loopback.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "net/l_net.h"
 #include "netns_guard.h"
+#include "udp_peer.h"
 
 namespace {
 
 constexpr std::uint16_t kLayerPort = 31666;
 constexpr std::uint16_t kPeerPort = 31667;
-
-// A plain UDP socket standing in for the other side.
-class Peer {
- public:
-  explicit Peer(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    int big = 8 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  }
-  ~Peer() { ::close(fd_); }
-
-  void Send(std::vector<std::uint8_t> bytes) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kLayerPort);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
-              static_cast<ssize_t>(bytes.size()));
-  }
-
-  // The next datagram (waiting up to a second); `to` receives its destination address.
-  std::vector<std::uint8_t> Receive(std::string* to = nullptr) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 1000) != 1) return {};
-    std::vector<std::uint8_t> buf(70000);
-    char control[256];
-    iovec iov{buf.data(), buf.size()};
-    msghdr m{};
-    m.msg_iov = &iov;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    ssize_t n = ::recvmsg(fd_, &m, 0);
-    if (n < 0) return {};
-    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c && to; c = CMSG_NXTHDR(&m, c)) {
-      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-        in_pktinfo info;
-        std::memcpy(&info, CMSG_DATA(c), sizeof info);
-        char text[INET_ADDRSTRLEN];
-        ::inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
-        *to = text;
-      }
-    }
-    buf.resize(static_cast<std::size_t>(n));
-    return buf;
-  }
-
-  bool Idle() {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 100) == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct Received {
   std::int32_t result;
@@ -120,7 +53,7 @@ class NetLayer : public ::testing::Test {
     ASSERT_GT(NetOpenPort(kLayerPort), 0);
   }
   void TearDown() override { NetShutdown(); }
-  Peer peer_{kPeerPort};
+  TUdpPeer peer_{kPeerPort, kLayerPort};
 };
 
 TEST(NetLayerLifecycle, NothingHappensBeforeBindAndAfterShutdown) {

@@ -1,0 +1,357 @@
+// app_lobby_window_test.cpp -- the lobby window driven through its real widgets: pages,
+// enabling rules, the poll, chat, emulator, help and the error reporter.
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+
+#include "app/chat_form.h"
+#include "app/emulate.h"
+#include "app/error_reporter.h"
+#include "app/game_form.h"
+#include "app/main_form.h"
+#include "app_test_main.h"
+#include "net/l_net.h"
+#include "netns_guard.h"
+#include "udp_peer.h"
+#include "ui_chat_form.h"
+#include "ui_emulate.h"
+#include "ui_main_form.h"
+
+namespace {
+
+constexpr std::uint16_t kPort = 21666;
+constexpr std::uint16_t kPeerPort = 21667;
+
+// The four windows as the program creates them.
+struct TLobbyWindows {
+  explicit TLobbyWindows(TMainForm::TOptions options = {})
+      : lobby(std::make_unique<TMainForm>(std::move(options))),
+        game(lobby.get()),
+        emulator([this](const std::string& m, const QString& a) { lobby->OnPush(m, a); }),
+        chat([this] { return lobby->Widgets().ClientName->text(); },
+             [this](const std::string& m) { lobby->push(m); }) {
+    lobby->SetWindows(&game, &emulator, &chat);
+    lobby->Connections().stop();  // tests run the poll by hand
+  }
+  QStringList ChatLines() {
+    chat.FlushLines();
+    QString text = chat.Widgets().ChatBox->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split('\n');
+  }
+  Ui::TMainForm& w() { return lobby->Widgets(); }
+
+  std::unique_ptr<TMainForm> lobby;
+  TGameForm game;
+  TEmulate emulator;
+  TChatForm chat;
+};
+
+void Settle() { QTest::qWait(30); }
+
+TEST(LobbyWindow, StartsOnPageZeroWithItsInitialState) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  EXPECT_EQ(s.lobby->windowTitle(), "Вход в игру Quellrun");
+  EXPECT_EQ(s.lobby->size(), QSize(529, 289));
+  EXPECT_TRUE(s.lobby->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(w.SetControl->currentIndex(), 0);
+  EXPECT_EQ(w.Capt->text(), "Quellrun - Создать игру");
+  EXPECT_FALSE(w.Make->isEnabled());
+  EXPECT_FALSE(w.StopServButton->isEnabled());
+  EXPECT_FALSE(w.Start->isEnabled());
+  EXPECT_EQ(w.ColorBox->count(), 9);
+  EXPECT_EQ(w.ColorBox->itemText(8), "<Случайно>");
+  EXPECT_EQ(w.ColorBox->currentIndex(), -1);
+  EXPECT_EQ(w.Users->columnWidth(0), 149);
+  EXPECT_EQ(w.Users->columnWidth(1), 80);
+  EXPECT_EQ(w.Servers->columnWidth(0), 63);
+  EXPECT_EQ(w.Servers->columnWidth(1), 62);
+  EXPECT_EQ(w.ServUsers->columnWidth(0), 228);
+  EXPECT_FALSE(w.ClientColor->isEnabled());
+  EXPECT_EQ(w.ClientColor->count(), 1);
+  EXPECT_EQ(w.ClientColor->currentText(), "Не подключены");
+  EXPECT_FALSE(w.ConnectB->isEnabled());
+  EXPECT_FALSE(w.DisConnectB->isEnabled());
+  EXPECT_TRUE(w.Samples1->text().isEmpty());
+  EXPECT_TRUE(w.Samples2->text().isEmpty());
+  EXPECT_TRUE(s.lobby->Connections().interval() == 50);
+  EXPECT_FALSE(s.lobby->Iserv().isActive());
+  EXPECT_EQ(s.chat.windowTitle(), "ЛС чат игроков Quellrun");
+  EXPECT_EQ(s.emulator.windowTitle(), "Эмулятор мессагов");
+  EXPECT_EQ(s.emulator.Widgets().Ip->text(), "192.168.0.1");
+}
+
+TEST(LobbyWindow, BottomButtonsSelectPagesAndCaptions) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  struct Case {
+    QPushButton* button;
+    int page;
+    const char* caption;
+  } cases[] = {
+      {w.LocalConnectButton, 1, "Quellrun - Подключится"},
+      {w.SettingsButton, 2, "Quellrun - Настройки"},
+      {w.Help, 3, "Quellrun - Помощь"},
+      {w.LocalStartButton, 0, "Quellrun - Создать игру"},
+  };
+  for (const Case& c : cases) {
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    EXPECT_EQ(w.SetControl->currentIndex(), c.page);
+    EXPECT_EQ(w.Capt->text(), QString::fromUtf8(c.caption));
+  }
+}
+
+TEST(LobbyWindow, CreateButtonFollowsNameMapAndColour) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  w.Maps->insertItem(0, "arena.map");
+  w.Maps->setCurrentIndex(0);
+  QTest::keyClicks(w.ServerName, "Bob");
+  EXPECT_FALSE(w.Make->isEnabled());  // no colour yet
+  w.ColorBox->setCurrentIndex(2);
+  s.lobby->ColorBoxChange();
+  EXPECT_TRUE(w.Make->isEnabled());
+  w.ServerName->clear();
+  EXPECT_FALSE(w.Make->isEnabled());
+  QTest::keyClicks(w.ServerName, "B");
+  EXPECT_TRUE(w.Make->isEnabled());
+  s.lobby->Lobby().ServerMode = true;
+  s.lobby->CanStart();
+  EXPECT_FALSE(w.Make->isEnabled());
+}
+
+TEST(LobbyWindow, RandomColourPicksOneOfTheEightNames) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  w.Maps->insertItem(0, "arena.map");
+  w.Maps->setCurrentIndex(0);
+  QTest::keyClicks(w.ServerName, "Bob");
+  std::set<int> seen;
+  for (int i = 0; i < 200; ++i) {
+    w.ColorBox->setCurrentIndex(8);
+    s.lobby->ColorBoxChange();
+    ASSERT_GE(w.ColorBox->currentIndex(), 0);
+    ASSERT_LE(w.ColorBox->currentIndex(), 7);
+    seen.insert(w.ColorBox->currentIndex());
+  }
+  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_TRUE(w.Make->isEnabled());
+}
+
+TEST(LobbyWindow, ConnectButtonFollowsAddressNameAndDisconnectButton) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  QTest::keyClicks(w.IpEdit, "10.0.0.1");
+  EXPECT_FALSE(w.ConnectB->isEnabled());
+  QTest::keyClicks(w.ClientName, "Ann");
+  EXPECT_TRUE(w.ConnectB->isEnabled());
+  w.DisConnectB->setEnabled(true);
+  s.lobby->CanConnect();
+  EXPECT_FALSE(w.ConnectB->isEnabled());
+  w.DisConnectB->setEnabled(false);
+  w.IpEdit->clear();
+  EXPECT_FALSE(w.ConnectB->isEnabled());
+}
+
+TEST(LobbyWindow, PickingAClientColourEnablesConnectAtOnce) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  w.ClientColor->clear();
+  w.ClientColor->addItems({"Синий", "Серый", "<Случайно>"});
+  w.ClientColor->setCurrentIndex(2);
+  s.lobby->ClientColorChange();
+  EXPECT_TRUE(w.ClientColor->currentIndex() == 0 || w.ClientColor->currentIndex() == 1);
+  EXPECT_TRUE(s.lobby->Lobby().ColourPicked);
+  EXPECT_TRUE(w.ConnectB->isEnabled());  // without consulting the address and name
+}
+
+TEST(LobbyPoll, DrainsInArrivalOrderAndStopsAtAnEmptyPayload) {
+  QUELLRUN_REQUIRE_NETNS();
+  TLobbyWindows s;
+  TUdpPeer peer(kPeerPort, kPort);
+  peer.Send({0, 12, 'o', 'n', 'e'});
+  peer.Send({0});  // an empty payload ends the tick
+  peer.Send({0, 12, 't', 'w', 'o'});
+  peer.Send({0, 12, 'a', 'b', 0, 'c', 'd'});  // cut at the zero byte
+  Settle();
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(s.ChatLines(), QStringList({"one"}));
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(s.ChatLines(), QStringList({"one", "two", "ab"}));
+}
+
+TEST(LobbyPoll, OwnChatLineComesBackAsALine) {
+  QUELLRUN_REQUIRE_NETNS();
+  TLobbyWindows s;
+  QTest::keyClicks(s.w().ClientName, "Ann");
+  QTest::keyClicks(s.chat.Widgets().EditBox, "hello");
+  QTest::keyClick(s.chat.Widgets().EditBox, Qt::Key_Return);
+  EXPECT_TRUE(s.chat.Widgets().EditBox->text().isEmpty());
+  EXPECT_TRUE(s.ChatLines().isEmpty());  // not shown until it comes back
+  Settle();
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(s.ChatLines(), QStringList({"[Ann] hello"}));
+}
+
+TEST(LobbyPoll, CyrillicChatTravelsAsSingleBytes) {
+  QUELLRUN_REQUIRE_NETNS();
+  TLobbyWindows s;
+  s.chat.Widgets().EditBox->setText("Привет");
+  s.chat.AddClick();  // no name: sent as a guest
+  Settle();
+  std::uint8_t buf[256];
+  std::string from;
+  std::int32_t length = 0;
+  std::uint16_t port = 0;
+  const std::int32_t r = NetReceive(buf, 255, from, length, port);  // the wire bytes, as the poll sees them
+  const std::vector<std::uint8_t> expected = {12, '[', 0xC3, 0xEE, 0xF1, 0xF2, 0xFC, ']', ' ',
+                                              0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2};
+  ASSERT_GT(r, 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(buf, buf + r), expected);
+  s.lobby->OnPush(std::string(reinterpret_cast<char*>(buf), static_cast<std::size_t>(r)), QString::fromStdString(from));
+  EXPECT_EQ(s.ChatLines(), QStringList({"[Гость] Привет"}));
+}
+
+TEST(LobbyPoll, PortAlreadyTakenStartsSilentlyAndReceivesNothing) {
+  QUELLRUN_REQUIRE_NETNS();
+  NetShutdown();                         // release the port an earlier lobby bound
+  TUdpPeer squatter(kPort, kPeerPort);  // another program holds the lobby port
+  QStringList errors;
+  SetErrorSink([&](const QString& e) { errors << e; });
+  TLobbyWindows s;
+  EXPECT_TRUE(s.lobby->NetworkStarted());
+  EXPECT_LE(NetState().NetSocket, 0);
+  TUdpPeer sender(kPeerPort + 1, kPort);
+  sender.Send({0, 12, 'x'});
+  Settle();
+  s.lobby->ConnectionsTimer();
+  EXPECT_TRUE(s.ChatLines().isEmpty());
+  EXPECT_TRUE(errors.isEmpty());
+  SetErrorSink({});
+}
+
+TEST(LobbyStartup, NetworkStartFailureShowsTheMessageAndStopsCreation) {
+  QString shown;
+  QTimer::singleShot(100, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        shown = box->text() + "|" + box->windowTitle();
+        box->accept();
+      }
+  });
+  TMainForm lobby(TMainForm::TOptions{[] { return false; }, kPort});
+  EXPECT_FALSE(lobby.NetworkStarted());
+  EXPECT_EQ(shown, "Невозможно инициализировать сетевой протокол|Ошибка");
+}
+
+TEST(Dispatcher, UnknownAndUnhandledCodesChangeNothing) {
+  QUELLRUN_REQUIRE_NETNS();
+  TLobbyWindows s;
+  TUdpPeer peer(kPeerPort, kPort);
+  for (char code : {'\x05', '\x08', '\x09', '\x7F', '\xFF', 'Z'}) s.lobby->OnPush(std::string(1, code) + "x", "127.0.0.1");
+  s.lobby->OnPush("", "127.0.0.1");
+  EXPECT_TRUE(s.ChatLines().isEmpty());
+  EXPECT_EQ(s.w().Servers->topLevelItemCount(), 0);
+  EXPECT_TRUE(peer.Idle());  // no reply
+}
+
+TEST(Emulator, ServerEchoAndChatLineReachTheDispatcher) {
+  TLobbyWindows s;
+  Ui::TEmulate& e = s.emulator.Widgets();
+  e.Ip->setText("10.9.9.7");
+  e.MessType->setCurrentIndex(1);
+  e.Mess->setText("Duel");
+  QTest::mouseClick(e.Send, Qt::LeftButton);
+  ASSERT_EQ(s.w().Servers->topLevelItemCount(), 1);
+  EXPECT_EQ(s.w().Servers->topLevelItem(0)->text(0), "Duel");
+  EXPECT_EQ(s.w().Servers->topLevelItem(0)->text(1), "10.9.9.7");
+  QTest::mouseClick(e.Send, Qt::LeftButton);
+  EXPECT_EQ(s.w().Servers->topLevelItemCount(), 1);  // once per name
+
+  e.MessType->setCurrentIndex(12);
+  e.Mess->setText("[Bob] hi");
+  QTest::mouseClick(e.Send, Qt::LeftButton);
+  EXPECT_EQ(s.ChatLines(), QStringList({"[Bob] hi"}));
+
+  e.MessType->setCurrentIndex(-1);  // no selection: code 255, ignored
+  e.Mess->setText("[Bob] again");
+  QTest::mouseClick(e.Send, Qt::LeftButton);
+  EXPECT_EQ(s.ChatLines(), QStringList({"[Bob] hi"}));
+}
+
+TEST(Chat, HistoryKeepsTheNewestLines) {
+  TLobbyWindows s;
+  for (int i = 0; i < TChatForm::kHistoryLines + 500; ++i) s.chat.AppendLine(QString::number(i));
+  QStringList lines = s.ChatLines();
+  ASSERT_EQ(lines.size(), TChatForm::kHistoryLines);
+  EXPECT_EQ(lines.front(), "500");
+  EXPECT_EQ(lines.back(), QString::number(TChatForm::kHistoryLines + 499));
+  s.chat.AppendLine("late");  // and lines received while hidden are there when shown
+  Settle();
+  EXPECT_EQ(s.ChatLines().back(), "late");
+}
+
+TEST(HelpPage, AuthorsFirstLastTabRememberedTextsReadOnly) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  QTest::mouseClick(w.Help, Qt::LeftButton);
+  EXPECT_EQ(w.HelpControl->currentIndex(), 2);
+  EXPECT_EQ(w.HelpControl->tabText(0), "Как создать игру");
+  EXPECT_EQ(w.HelpControl->tabText(1), "Как подключится");
+  EXPECT_EQ(w.HelpControl->tabText(2), "Авторы");
+  w.HelpControl->setCurrentIndex(0);
+  QTest::mouseClick(w.LocalStartButton, Qt::LeftButton);
+  QTest::mouseClick(w.Help, Qt::LeftButton);
+  EXPECT_EQ(w.HelpControl->currentIndex(), 0);
+  EXPECT_TRUE(w.HowMake->isReadOnly());
+  EXPECT_TRUE(w.HowConnect->isReadOnly());
+  const QStringList make = w.HowMake->toPlainText().split('\n');
+  ASSERT_EQ(make.size(), 6);
+  EXPECT_EQ(make[4], "4) Нажать кнопку \"Содать\"");
+  const QStringList connect = w.HowConnect->toPlainText().split('\n');
+  ASSERT_EQ(connect.size(), 8);
+  EXPECT_EQ(connect[2], "     к которому вы желаете подключится или введите его IP в поле \"IP сервера\"");
+}
+
+TEST(HelpPage, HiddenCodeOpensTheEmulatorOnlyOnAnExactMatch) {
+  TLobbyWindows s;
+  Ui::TMainForm& w = s.w();
+  for (const char* text : {"a%+%", "%+% ", "%+"}) {
+    w.ServerName->setText(text);
+    s.lobby->HelpClick();
+    EXPECT_FALSE(s.emulator.isVisible()) << text;
+  }
+  w.ServerName->setText("%+%");
+  s.lobby->HelpClick();
+  EXPECT_TRUE(s.emulator.isVisible());
+  EXPECT_EQ(w.SetControl->currentIndex(), 3);
+  s.emulator.hide();
+  w.ServerName->clear();
+  w.ClientName->setText("%+%");
+  s.lobby->HelpClick();
+  EXPECT_TRUE(s.emulator.isVisible());
+}
+
+TEST(ErrorReporter, AnExceptionInAHandlerIsReportedAndTheProgramGoesOn) {
+  QStringList errors;
+  SetErrorSink([&](const QString& e) { errors << e; });
+  QPushButton button;
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    ++clicks;
+    throw std::runtime_error("bad number");
+  });
+  QTest::mouseClick(&button, Qt::LeftButton);  // escapes the slot: caught at event delivery
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(errors, QStringList({"bad number", "bad number"}));
+  SetErrorSink({});
+}
+
+}  // namespace
+
+QUELLRUN_APP_TEST_MAIN()
