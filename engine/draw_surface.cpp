@@ -249,6 +249,11 @@ TPixelFormat TDirectDrawSurface::PixelFormat() const {
   return device_ ? device_->PixelFormat() : TPixelFormat{};
 }
 bool TDirectDrawSurface::IsPrimary() const { return buffer_ && buffer_->Primary; }
+const uint8_t* TDirectDrawSurface::ScanLine(int32_t y) const {
+  if (!buffer_ || buffer_->Primary || buffer_->Lost || y < 0 || y >= buffer_->Height) return nullptr;
+  return Row(y);
+}
+
 bool TDirectDrawSurface::IsLost() const { return buffer_ && buffer_->Lost; }
 
 uint8_t* TDirectDrawSurface::Row(int32_t y) { return buffer_->Data() + static_cast<std::size_t>(y) * buffer_->Pitch; }

@@ -200,6 +200,10 @@ class TDirectDrawSurface {
   uint32_t ReadPixel(int32_t x, int32_t y);
   void WritePixel(int32_t x, int32_t y, uint32_t rawValue);
 
+  // Row y of the pixels for reading by a presentation layer; null when the surface has no
+  // pixels of its own, is lost, or y is outside.
+  const uint8_t* ScanLine(int32_t y) const;
+
   bool IsLost() const;
   // Gives the memory of a lost surface back; its contents are undefined afterwards.
   bool RestoreLost();
