@@ -4,10 +4,12 @@
 #include "app/emulate.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
+#include "app/skin.h"
 #include "ui_main_form.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  ApplySkin(app);
   TMainForm lobby;
   if (!lobby.NetworkStarted()) return 1;
   TGameForm game(&lobby);

@@ -1,0 +1,6 @@
+// skin.h -- the look of the lobby, chat and emulator windows: one dark theme for all.
+#pragma once
+
+class QApplication;
+
+void ApplySkin(QApplication& app);
