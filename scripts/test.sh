@@ -15,7 +15,7 @@ set -e
 ip link set lo up
 ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 mkdir -p /run/netns && mount -t tmpfs quellrun-netns /run/netns
-export QUELLRUN_NETNS=1
+export QUELLRUN_NETNS=1 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
 '
