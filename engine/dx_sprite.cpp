@@ -1,0 +1,362 @@
+// dx_sprite.cpp -- the sprite tree's passes, hit query with pixel test, sweep and painting.
+#include "engine/dx_sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace quellrun {
+
+namespace {
+
+// Truncation toward zero into the range where positions plus sizes cannot overflow; a
+// sprite driven that far out is off every screen either way.
+std::int32_t TruncCoord(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v > -kLimit)) return -(1 << 30);  // also NaN
+  if (v >= kLimit) return 1 << 30;
+  return static_cast<std::int32_t>(v);
+}
+
+// One raw pixel of a locked row at column x, by bit count; 32-bit pixels count their low
+// 24 bits.
+std::uint32_t ReadRawPixel(const std::uint8_t* row, std::int32_t x, std::int32_t bitCount) {
+  switch (bitCount) {
+    case 8:
+      return row[x];
+    case 16: {
+      std::uint16_t v;
+      std::memcpy(&v, row + 2 * x, 2);
+      return v;
+    }
+    case 24: {
+      const std::uint8_t* p = row + 3 * x;
+      return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+    }
+    default: {
+      std::uint32_t v;
+      std::memcpy(&v, row + 4 * x, 4);
+      return v & 0xFFFFFFu;
+    }
+  }
+}
+
+// Scans the w x h overlap of two locked patterns for a position solid in both.
+bool AnySolidPair(const TLockDescription& a, const std::uint8_t* bitsA, const TLockDescription& b,
+                  const std::uint8_t* bitsB, std::int32_t w, std::int32_t h) {
+  const std::int32_t bits = a.Format.BitCount;
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint8_t* rowA = bitsA + static_cast<std::ptrdiff_t>(y) * a.Pitch;
+    const std::uint8_t* rowB = bitsB + static_cast<std::ptrdiff_t>(y) * b.Pitch;
+    for (std::int32_t x = 0; x < w; ++x)
+      if (ReadRawPixel(rowA, x, bits) != a.ColorKey && ReadRawPixel(rowB, x, bits) != b.ColorKey)
+        return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- TSprite ---------------------------------------------------------------------------
+
+TSprite::~TSprite() {
+  FreeChildren();
+  if (killed_ && engine_ != nullptr) {
+    auto& list = engine_->kill_list_;
+    const auto it = std::find(list.rbegin(), list.rend(), this);
+    if (it != list.rend()) list.erase(std::next(it).base());
+  }
+}
+
+void TSprite::FreeChildren() {
+  while (lists_) {
+    TSprite* last = lists_->Children.back().get();
+    DetachChild(last);  // the returned owner frees it here
+  }
+}
+
+void TSprite::AddChild(std::unique_ptr<TSprite> child) {
+  child->parent_ = this;
+  child->engine_ = engine_ != nullptr ? engine_ : dynamic_cast<TSpriteEngine*>(this);
+  if (child->engine_ != nullptr) child->serial_ = child->engine_->NextSerial();
+  if (!lists_) lists_ = std::make_unique<TChildLists>();
+  TSprite* raw = child.get();
+  lists_->Children.push_back(std::move(child));
+  InsertByDepth(raw);
+}
+
+void TSprite::InsertByDepth(TSprite* child) {
+  // Lower bound by halving: the first entry whose depth is not less than the child's.
+  auto& order = lists_->PaintOrder;
+  std::size_t lo = 0, hi = order.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (order[mid]->depth_ < child->depth_)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(lo), child);
+}
+
+std::unique_ptr<TSprite> TSprite::DetachChild(TSprite* child) {
+  auto& children = lists_->Children;
+  auto& order = lists_->PaintOrder;
+  // Recently made sprites are the ones usually killed: search from the back.
+  const auto c = std::find_if(children.rbegin(), children.rend(),
+                              [child](const auto& p) { return p.get() == child; });
+  std::unique_ptr<TSprite> owned = std::move(*c);
+  children.erase(std::next(c).base());
+  const auto o = std::find(order.rbegin(), order.rend(), child);
+  order.erase(std::next(o).base());
+  if (children.empty()) lists_.reset();
+  return owned;
+}
+
+void TSprite::SetDepth(std::int32_t depth) {
+  if (depth == depth_) return;
+  depth_ = depth;
+  if (parent_ == nullptr) return;
+  auto& order = parent_->lists_->PaintOrder;
+  order.erase(std::find(order.begin(), order.end(), this));
+  parent_->InsertByDepth(this);
+}
+
+void TSprite::Kill() {
+  if (engine_ == nullptr || killed_) return;
+  killed_ = true;
+  engine_->kill_list_.push_back(this);
+}
+
+void TSprite::StepAll(int lagCount) {
+  Step(lagCount);
+  const int count = ChildCount();
+  for (int i = 0; i < count; ++i) lists_->Children[static_cast<std::size_t>(i)]->StepAll(lagCount);
+}
+
+int TSprite::FindHits() {
+  if (engine_ == nullptr || killed_) return 0;
+  TSpriteEngine& e = *engine_;
+  // A handler may start another query; the running one then resumes with its own state.
+  const bool nested = e.in_query_;
+  const bool saved_stop = e.HitStop;
+  const TRect saved_rect = e.HitRect;
+  TSprite* const saved_source = e.HitSource;
+  const std::uint64_t saved_serial = e.query_serial_;
+
+  int hits = 0;
+  e.in_query_ = true;
+  e.HitStop = false;
+  e.HitRect = GetBounds();
+  e.HitSource = this;
+  e.query_serial_ = e.serial_counter_;
+  const int count = e.ChildCount();
+  for (int i = 0; i < count && !e.HitStop; ++i)
+    e.HitVisit(*e.lists_->Children[static_cast<std::size_t>(i)], hits);
+
+  e.in_query_ = nested;
+  if (nested) {
+    e.HitStop = saved_stop;
+    e.HitRect = saved_rect;
+    e.HitSource = saved_source;
+    e.query_serial_ = saved_serial;
+  }
+  return hits;
+}
+
+void TSpriteEngine::HitVisit(TSprite& s, int& hits) {
+  if (s.serial_ > query_serial_) return;  // made during this query
+  if (&s != HitSource) {
+    if (OverlapRect(s.GetBounds(), HitRect) && HitSource->Touches(s) && s.Touches(*HitSource)) {
+      ++hits;
+      HitSource->HandleHit(s, HitStop);
+      if (HitSource->Killed()) HitStop = true;
+    }
+  }
+  if (HitStop) return;
+  const int count = s.ChildCount();
+  for (int i = 0; i < count && !HitStop; ++i)
+    HitVisit(*s.lists_->Children[static_cast<std::size_t>(i)], hits);
+}
+
+void TSprite::PaintAll() {
+  if (engine_ != nullptr && OverlapRect(GetBounds(), engine_->target_rect_)) Paint();
+  if (!lists_) return;
+  const std::size_t count = lists_->PaintOrder.size();
+  for (std::size_t i = 0; i < count && lists_ && i < lists_->PaintOrder.size(); ++i)
+    lists_->PaintOrder[i]->PaintAll();
+}
+
+double TSprite::AbsX() const { return parent_ != nullptr ? X + parent_->AbsX() : X; }
+double TSprite::AbsY() const { return parent_ != nullptr ? Y + parent_->AbsY() : Y; }
+
+TSprite& TSprite::ChildAt(int index) const {
+  if (!lists_) throw ESpriteError(FormatMessage(SSpriteListIndexError, {std::to_string(index)}));
+  if (index < 0 || index >= ChildCount())
+    throw EListError(FormatMessage(SListIndexError, {std::to_string(index)}));
+  return *lists_->Children[static_cast<std::size_t>(index)];
+}
+
+std::span<TSprite* const> TSprite::PaintOrder() const {
+  if (!lists_) return {};
+  return lists_->PaintOrder;
+}
+
+void TSprite::HandleHit(TSprite&, bool&) {}
+void TSprite::Paint() {}
+void TSprite::Step(int) {}
+bool TSprite::Touches(TSprite&) { return true; }
+
+TRect TSprite::GetBounds() const {
+  return Bounds(TruncCoord(AbsX()), TruncCoord(AbsY()), Width, Height);
+}
+
+// --- TImageSprite ----------------------------------------------------------------------
+
+std::int32_t TImageSprite::FrameIndex() const { return TruncCoord(FramePos); }
+
+void TImageSprite::Paint() {
+  TDirectDrawSurface* target = OwnerEngine() != nullptr ? OwnerEngine()->Target() : nullptr;
+  if (target == nullptr || ImageItem == nullptr) return;
+  const TRect r = Bounds(TruncCoord(AbsX()), TruncCoord(AbsY()), Width, Height);
+  if ((Turn & 0xFF) == 0) {
+    ImageItem->DrawPattern(*target, r, FrameIndex());
+  } else {
+    ImageItem->DrawPatternRotated(*target, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, Width,
+                                  Height, FrameIndex(), 0.5, 0.5, Turn & 0xFF);
+  }
+}
+
+void TImageSprite::Step(int lagCount) {
+  FramePos += FrameStep * lagCount;
+  if (FrameLoop) {
+    if (FrameCount > 0) {
+      FramePos -= std::trunc(FramePos / FrameCount) * FrameCount;
+      if (FramePos < 0) FramePos += FrameCount;
+    } else {
+      FramePos = 0;
+    }
+  } else {
+    if (FramePos >= FrameCount) {
+      FramePos = FrameCount - 1;
+      FrameStep = 0;
+    }
+    if (FramePos < 0) {
+      FramePos = 0;
+      FrameStep = 0;
+    }
+  }
+}
+
+bool TImageSprite::Touches(TSprite& other) {
+  auto* b = dynamic_cast<TImageSprite*>(&other);
+  if (b == nullptr || !PixelTest) return true;
+
+  const std::int32_t ia = FrameIndex(), ib = b->FrameIndex();
+  const TRect ra = GetBounds(), rb = b->GetBounds();
+  // A sprite without a picture has no pattern: nothing of it is solid.
+  const TRect pa = ImageItem != nullptr ? ImageItem->PatternRect(ia) : TRect{};
+  const TRect pb = b->ImageItem != nullptr ? b->ImageItem->PatternRect(ib) : TRect{};
+  TDirectDrawSurface* sa = ImageItem != nullptr ? ImageItem->PatternSurface(ia) : nullptr;
+  TDirectDrawSurface* sb = b->ImageItem != nullptr ? b->ImageItem->PatternSurface(ib) : nullptr;
+
+  const std::int32_t dx = rb.Left - ra.Left, dy = rb.Top - ra.Top;
+  const TRect overlap = IntersectRect(TRect{0, 0, pa.Width(), pa.Height()},
+                                      TRect{dx, dy, dx + pb.Width(), dy + pb.Height()});
+  if (overlap.IsEmpty()) return false;
+  if (sa == nullptr || sb == nullptr) return true;
+
+  const std::int32_t w = overlap.Width(), h = overlap.Height();
+  const TRect lockA = Bounds(pa.Left + std::max(dx, 0), pa.Top + std::max(dy, 0), w, h);
+  const TRect lockB = Bounds(pb.Left + std::max(-dx, 0), pb.Top + std::max(-dy, 0), w, h);
+
+  TLockDescription da, db;
+  const std::uint8_t* bitsA = nullptr;
+  const std::uint8_t* bitsB = nullptr;
+  if (sa == sb) {
+    // Both patterns on one surface: one lock over all of it serves both.
+    if (!sa->LockPixels(da)) return false;
+    db = da;
+    const std::int32_t bpp = da.Format.BytesPerPixel();
+    bitsA = da.Bits + static_cast<std::ptrdiff_t>(lockA.Top) * da.Pitch + lockA.Left * bpp;
+    bitsB = da.Bits + static_cast<std::ptrdiff_t>(lockB.Top) * da.Pitch + lockB.Left * bpp;
+    const bool hit = AnySolidPair(da, bitsA, db, bitsB, w, h);
+    sa->UnlockPixels();
+    return hit;
+  }
+  if (!sa->LockPixels(da, lockA)) return false;
+  if (!sb->LockPixels(db, lockB)) {
+    sa->UnlockPixels();
+    return false;
+  }
+  bool hit = true;  // different bit counts: the rectangles decide
+  if (da.Format.BitCount == db.Format.BitCount) hit = AnySolidPair(da, da.Bits, db, db.Bits, w, h);
+  sb->UnlockPixels();
+  sa->UnlockPixels();
+  return hit;
+}
+
+// --- TSpriteEngine ---------------------------------------------------------------------
+
+TSpriteEngine::TSpriteEngine() = default;
+
+TSpriteEngine::~TSpriteEngine() {
+  // The children leave the kill list as they go, so it must outlive them.
+  FreeChildren();
+  kill_list_.clear();
+}
+
+void TSpriteEngine::Sweep() {
+  while (!kill_list_.empty()) {
+    TSprite* victim = kill_list_.back();
+    // Freeing takes it (and any killed descendants) off the kill list.
+    victim->parent_->DetachChild(victim);
+  }
+}
+
+void TSpriteEngine::SetTarget(TDirectDrawSurface* surface) {
+  target_ = surface;
+  if (surface != nullptr) target_rect_ = TRect{0, 0, surface->Width(), surface->Height()};
+}
+
+// --- TCustomDXSpriteEngine -------------------------------------------------------------
+
+TCustomDXSpriteEngine::TCustomDXSpriteEngine(TComponent* owner)
+    : TComponent(owner), root_(std::make_unique<TSpriteEngine>()) {}
+
+TCustomDXSpriteEngine::~TCustomDXSpriteEngine() { SetDXDraw(nullptr); }
+
+void TCustomDXSpriteEngine::SetDXDraw(TCustomDXDraw* dxdraw) {
+  if (dxdraw_ != nullptr) dxdraw_->UnRegisterNotifyEvent(this);
+  dxdraw_ = dxdraw;
+  if (dxdraw_ != nullptr)
+    dxdraw_->RegisterNotifyEvent(this, [this](TCustomDXDraw& sender, TDXDrawNotifyType kind) {
+      DXDrawNotifyEvent(sender, kind);
+    });
+}
+
+void TCustomDXSpriteEngine::PaintSprites() {
+  if (dxdraw_ != nullptr && dxdraw_->Initialized()) root_->PaintAll();
+}
+
+void TCustomDXSpriteEngine::DXDrawNotifyEvent(TCustomDXDraw& sender, TDXDrawNotifyType kind) {
+  switch (kind) {
+    case TDXDrawNotifyType::DisplayStarted:
+      root_->SetTarget(sender.BackSurface());
+      break;
+    case TDXDrawNotifyType::DisplayStopping:
+      root_->SetTarget(nullptr);
+      break;
+    case TDXDrawNotifyType::DisplayGone:
+      // The display is going away: drop the binding without unregistering.
+      root_->SetTarget(nullptr);
+      dxdraw_ = nullptr;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quellrun
