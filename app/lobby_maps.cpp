@@ -1,11 +1,34 @@
 // lobby_maps.cpp -- the map list and a pick in it: the map read, its preview and spawn points.
+#include <QFile>
+
 #include "app/main_form.h"
+#include "app/map_preview.h"
+#include "game/map_file.h"
+#include "game/map_list.h"
+#include "platform/qt/qt_directory_lister.h"
 #include "ui_main_form.h"
 
 void TMainForm::go() {
   ui_->Maps->clear();
+  const quellrun::TQtDirectoryLister lister;
+  const std::vector<std::string> entries = quellrun::BuildMapList(lister);
+  for (std::size_t i = 0; i + 1 < entries.size(); ++i) ui_->Maps->addItem(QFile::decodeName(QByteArray::fromStdString(entries[i])));
   ui_->Maps->addItem(kRandomMap);
   ui_->Maps->setCurrentIndex(-1);
 }
 
-void TMainForm::MapsChange() { CanStart(); }
+void TMainForm::MapsChange() {
+  QComboBox* box = ui_->Maps;
+  if (box->currentText() == kRandomMap)
+    box->setCurrentIndex(quellrun::PickRandomMapIndex(box->count(), [this](int n) { return RandomIndex(n); }));
+  const QString name = box->currentText();
+  const std::string path = QFile::encodeName(QStringLiteral("maps/") + name).toStdString();
+  // A map that cannot be read raises its error here, before anything below changes.
+  const quellrun::TLobbyMap map = quellrun::ReadLobbyMapFile(path);
+
+  ui_->MapPrev->ShowMap(map);
+  lobby_.SpawnTable = {};
+  lobby_.SpawnCount = static_cast<std::uint8_t>(map.Spawns.size());
+  for (std::size_t i = 0; i < map.Spawns.size(); ++i) lobby_.SpawnTable[i + 1] = {map.Spawns[i].X, map.Spawns[i].Y};
+  CanStart();
+}

@@ -2,7 +2,9 @@
 // messages, the host and client sides of a game, and the lobby state they share.
 #pragma once
 #include <QMetaObject>
+#include <QPixmap>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 #include <array>
@@ -11,10 +13,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/lobby_protocol.h"
 
+class QPainter;
 class QTimer;
+class QTreeWidget;
 class TChatForm;
 class TEmulate;
 class TGameForm;
@@ -115,6 +120,14 @@ class TMainForm : public QWidget {
   // Settings page.
   void DefaultClick();
 
+  // Colour pickers: draw item `index` of `ColorBox` / `ClientColor` into `rect`.
+  void ColorBoxDrawItem(QPainter& painter, int index, const QRect& rect, QStyle::State state);
+  void ClientColorDrawItem(QPainter& painter, int index, const QRect& rect, QStyle::State state);
+  // The image list `Colors`: icons 0 to 7 the colours, 8 the random ball, 9 a spare.
+  const std::vector<QPixmap>& Colors() const { return colors_; }
+  // The most rows the `Servers` list holds; further announced names are not listed.
+  static constexpr int kMaxServers = 256;
+
   // Chat buttons.
   void ChatClick();
 
@@ -146,6 +159,22 @@ class TMainForm : public QWidget {
   bool ButtonsKeyDown(int key);
   // Colour pickers.
   void SetUpColourPickers();
+  // Name edits refuse ";", which the users list cannot carry.
+  void SetUpNameEdits();
+
+  // Host side: a row of `Users` (caption, colour icon, address sub-item).
+  void AddUserRow(const QString& caption, int colour, const QString& address);
+  // The colour digits of the rows of `Users`, in order.
+  std::string TakenColourDigits() const;
+  // The spawn point sent to clients: the entry the host took, or (0, 0) when it took none
+  // among the filled entries.
+  TSpawnPoint SpawnForClients() const;
+  // Client side: true when `from` is the address in `IpEdit` and a join is under way.
+  bool FromOwnServer(const QString& from) const;
+  // Client side: refills `ClientColor` with the colours whose digits `taken` lacks.
+  void FillClientColours(const std::string& taken);
+  // The widgets of the join page as while joined (all but disconnect disabled).
+  void ShowJoinUnderWay();
 
   std::unique_ptr<Ui::TMainForm> ui_;
   TOptions options_;
@@ -159,4 +188,5 @@ class TMainForm : public QWidget {
   bool polling_stopped_ = false;
   std::mt19937 random_;
   QMetaObject::Connection servers_click_;
+  std::vector<QPixmap> colors_;
 };
