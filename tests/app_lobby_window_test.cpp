@@ -2,6 +2,7 @@
 // enabling rules, the poll, chat, emulator, help and the error reporter.
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -103,6 +104,19 @@ TEST(LobbyWindow, BottomButtonsSelectPagesAndCaptions) {
     EXPECT_EQ(w.SetControl->currentIndex(), c.page);
     EXPECT_EQ(w.Capt->text(), QString::fromUtf8(c.caption));
   }
+}
+
+TEST(LobbyWindow, DraggingTheCaptionMovesTheWindow) {
+  TLobbyWindows s;
+  s.lobby->move(100, 100);
+  s.lobby->show();
+  const QPoint start = s.lobby->pos();
+  QTest::mousePress(s.w().Capt, Qt::LeftButton, {}, QPoint(50, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(80, 30), s.w().Capt->mapToGlobal(QPointF(80, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(s.w().Capt, &move);
+  QTest::mouseRelease(s.w().Capt, Qt::LeftButton, {}, QPoint(80, 30));
+  EXPECT_EQ(s.lobby->pos() - start, QPoint(30, 20));
 }
 
 TEST(LobbyWindow, CreateButtonFollowsNameMapAndColour) {
