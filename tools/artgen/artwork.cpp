@@ -5,27 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace artgen {
+#include "game/wall_joins.h"
 
-const std::array<TWallSides, 16> kWallJoins = {{
-    // top, bottom, left, right: true = closed
-    {true, false, true, true},    // 1: joins down
-    {true, true, true, false},    // 2: joins right
-    {true, true, false, false},   // 3: joins left, right
-    {true, true, false, true},    // 4: joins left
-    {false, false, true, true},   // 5: joins up, down
-    {true, false, true, false},   // 6: joins down, right
-    {true, false, false, true},   // 7: joins down, left
-    {true, true, true, true},     // 8: stands alone
-    {false, true, true, true},    // 9: joins up
-    {false, true, true, false},   // 10: joins up, right
-    {false, true, false, true},   // 11: joins up, left
-    {true, false, false, false},  // 12: joins down, left, right
-    {false, true, false, false},  // 13: joins up, left, right
-    {false, false, true, false},  // 14: joins up, down, right
-    {false, false, false, true},  // 15: joins up, down, left
-    {false, false, false, false}, // 16: joins all four
-}};
+namespace artgen {
 
 const std::array<TRgba, 8> kPlayerColours = {{
     {255, 0, 0, 255},     // red
@@ -218,13 +200,13 @@ TRaster DrawTrail(int index) {
           p = key;
         }
       } else if (IsDot(x, y)) {
-        p = Tint(c, 0.55);
+        p = Tint(c, 0.6);
       } else if (x == 1 || y == 1) {
-        p = Shade(c, 0.62 * base);
+        p = Shade(c, 0.82 * base);
       } else if (x == 6 || y == 6) {
-        p = Shade(c, 0.44 * base);
+        p = Shade(c, 0.6 * base);
       } else {
-        p = Shade(c, 0.54 * base);
+        p = Shade(c, 0.72 * base);
       }
       r.At(x, y) = p;
 
@@ -381,8 +363,14 @@ TColour StoneTexel(int x, int y) {
   return c;
 }
 
+// The sides of a wall picture that do not join a neighbour.
+struct TClosedSides {
+  bool top, bottom, left, right;
+};
+
 TRaster DrawWall(int number) {
-  const TWallSides sides = kWallJoins[static_cast<std::size_t>((number - 1) % 16)];
+  const quellrun::TWallJoins joins = quellrun::JoinsOfWall(number);
+  const TClosedSides sides{!joins.Up, !joins.Down, !joins.Left, !joins.Right};
   const bool stone = number > 16;
   TRaster r(32, 32);
   for (int y = 0; y < 32; ++y)

@@ -24,13 +24,6 @@ struct TArtCatalogue {
   std::vector<TPictureArt> wall;  // Floor, 1..32
 };
 
-// Closed sides of the wall pictures 1..16 (17..32 repeat them): a closed side gets a
-// transparent margin with a black outline inside it; an open side joins its neighbour.
-struct TWallSides {
-  bool top, bottom, left, right;
-};
-extern const std::array<TWallSides, 16> kWallJoins;
-
 // The eight player colours of the lobby, in colour-index order.
 extern const std::array<TRgba, 8> kPlayerColours;
 

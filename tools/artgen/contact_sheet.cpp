@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/wall_joins.h"
 #include "tools/artgen/tiny_font.h"
 
 namespace artgen {
@@ -100,8 +101,8 @@ void DrawBlocks(TRaster& c, const TArtCatalogue& art, const std::vector<std::str
       auto same = [&](int rr, int cc) {
         return rr >= 0 && rr < rows && cc >= 0 && cc < static_cast<int>(plan[rr].size()) && plan[rr][cc] == ch;
       };
-      const int n = WallForNeighbours(same(r - 1, col), same(r + 1, col), same(r, col - 1), same(r, col + 1)) +
-                    (ch == '%' ? 16 : 0);
+      const int n = quellrun::JoinedWallNumber(ch == '%' ? quellrun::TWallFamily::Stone : quellrun::TWallFamily::Brick,
+                                               {same(r - 1, col), same(r + 1, col), same(r, col - 1), same(r, col + 1)});
       DrawPattern(c, art.wall[static_cast<std::size_t>(n)], 0, tx, ty, scale, TBack::None);
     }
 }
@@ -113,14 +114,6 @@ int Heading(TRaster& c, int y, const std::string& text) {
 }
 
 }  // namespace
-
-int WallForNeighbours(bool up, bool down, bool left, bool right) {
-  for (int i = 0; i < 16; ++i) {
-    const TWallSides s = kWallJoins[static_cast<std::size_t>(i)];
-    if (s.top == !up && s.bottom == !down && s.left == !left && s.right == !right) return i + 1;
-  }
-  return 8;
-}
 
 TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>& icons) {
   TRaster c(kSheetWidth, 3000, kSheetBack);
@@ -232,7 +225,7 @@ TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>&
 
   // A scene at the game's own scale.
   y = Heading(c, y, "SCENE AT 1:1 (A CORNER OF A 1280X1024 SCREEN)");
-  const int sw = kSheetWidth - 32, sh = 352;
+  const int sw = kSheetWidth - 32, sh = 320;
   TRaster scene(sw, sh, kBlackBg);
   const std::vector<std::string> map = {
       "%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",

@@ -12,7 +12,4 @@ namespace artgen {
 // scene at 1:1.
 TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>& icons);
 
-// The wall picture (1..16, add 16 for stone) whose open sides are exactly the given ones.
-int WallForNeighbours(bool up, bool down, bool left, bool right);
-
 }  // namespace artgen
