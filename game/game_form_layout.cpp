@@ -346,6 +346,19 @@ void LoadGameFormLayout(std::string_view text, const TLayoutFileReader& files, c
   LoadGameFormLayout(ParseLayout(text, files), parts);
 }
 
+void LoadBuiltInGameFormLayout(const TDataFileFinder& find, const TGameFormParts& parts) {
+  const std::span<const std::uint8_t> text = find(GameFormLayoutFile);
+  if (text.empty()) Fail(GameFormLayoutFile, "no such built-in file");
+  LoadGameFormLayout(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                     [&find](const std::string& file, std::vector<std::uint8_t>& bytes) {
+                       const std::span<const std::uint8_t> data = find(file);
+                       if (data.empty()) return false;
+                       bytes.assign(data.begin(), data.end());
+                       return true;
+                     },
+                     parts);
+}
+
 TLayoutObject StoreGameFormLayout(const TGameFormParts& parts, std::string_view pictureFolder) {
   TLayoutObject root{"GameForm", "TGameForm", {}, {}};
   if (parts.DXDraw) root.Children.push_back(StoreDisplay(*parts.DXDraw));

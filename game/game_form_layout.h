@@ -2,6 +2,9 @@
 // component with its key assignments, and the image lists Main and Wall with their pictures.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,14 @@ struct TGameFormParts {
 // the item they belong to).
 void LoadGameFormLayout(const TLayoutObject& layout, const TGameFormParts& parts);
 void LoadGameFormLayout(std::string_view text, const TLayoutFileReader& files, const TGameFormParts& parts);
+
+// Finds a built-in data file by its name (the program passes assets::Find); an empty span
+// when there is none.
+using TDataFileFinder = std::function<std::span<const std::uint8_t>(std::string_view name)>;
+
+// Loads the built-in layout (GameFormLayoutFile and the data files it names) through `find`,
+// as the game window does when it is created. A missing layout file raises ELayoutError.
+void LoadBuiltInGameFormLayout(const TDataFileFinder& find, const TGameFormParts& parts);
 
 // Describes the parts as a layout. With a picture folder, every Picture.Data goes to the data
 // file <folder>/<list>/<item>.picdata; without one it is written inline.

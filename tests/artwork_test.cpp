@@ -47,7 +47,7 @@ struct TBuiltInLists : ::testing::Test {
 
   void SetUp() override {
     presenter.Modes = {{1280, 1024, 16}};
-    LoadGameFormLayout(BuiltInLayout(), {&display, nullptr, &main, &wall});
+    LoadBuiltInGameFormLayout(assets::Find, {&display, nullptr, &main, &wall});
     display.SetBounds({0, 0, 1280, 1024});
     display.StartDisplay();
     ASSERT_TRUE(display.Initialized());

@@ -281,5 +281,26 @@ TEST(GameFormLayout, MissingPartsAreSkipped) {
   EXPECT_EQ(wall.DXDraw(), nullptr);
 }
 
+TEST(GameFormLayout, BuiltInLoaderFindsTheLayoutAndItsDataFiles) {
+  TGameWindow written;
+  Fill(written);
+  TFileMap files;
+  const std::string text = FormatLayout(StoreGameFormLayout(written.Parts(), "pictures"), {}, WriterTo(files));
+  files[std::string(GameFormLayoutFile)].assign(text.begin(), text.end());
+  auto finder = [&files](std::string_view name) {
+    const auto it = files.find(std::string(name));
+    return it == files.end() ? std::span<const std::uint8_t>{} : std::span<const std::uint8_t>(it->second);
+  };
+  TGameWindow read;
+  LoadBuiltInGameFormLayout(finder, read.Parts());
+  ExpectSameLists(read.main, written.main);
+
+  files.erase("pictures/Wall/7.picdata");
+  TGameWindow partial;
+  EXPECT_THROW(LoadBuiltInGameFormLayout(finder, partial.Parts()), ELayoutError);
+  files.clear();
+  EXPECT_THROW(LoadBuiltInGameFormLayout(finder, partial.Parts()), ELayoutError);
+}
+
 }  // namespace
 }  // namespace quellrun
