@@ -213,12 +213,14 @@ void TMainForm::ClientColorChange() {
 // ---- network -----------------------------------------------------------------------------
 
 void TMainForm::push(const std::string& message) {
+  if (options_.sent) options_.sent(message, QString());
   NetBeginDatagram();
   NetAppend(message.data(), static_cast<std::int32_t>(message.size()));
   NetSendTo(nullptr, options_.port, false);
 }
 
 void TMainForm::puship(const std::string& message, const QString& address) {
+  if (options_.sent) options_.sent(message, address);
   NetBeginDatagram();
   NetAppend(message.data(), static_cast<std::int32_t>(message.size()));
   const std::string to = address.toStdString();
