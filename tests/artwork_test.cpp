@@ -271,6 +271,68 @@ TEST_F(TBuiltInLists, WallMarginsFollowTheJoiningTable) {
   }
 }
 
+// Brightness of a colour value, 0..765.
+int Brightness(TColor c) { return ColorRed(c) + ColorGreen(c) + ColorBlue(c); }
+
+TEST_F(TBuiltInLists, LooksMatchTheirRoles) {
+  // The vehicle points right: its rightmost drawn column is a narrow nose on the middle row,
+  // its tail end is wide.
+  const TDIB& gero = Item(main, "Gero1").Picture();
+  auto drawnRows = [&](int x) {
+    int first = 38, last = -1;
+    for (int y = 0; y < 38; ++y)
+      if (gero.PixelColor(x, y) != 0) first = std::min(first, y), last = std::max(last, y);
+    return std::pair{first, last};
+  };
+  int nose = 39;
+  while (nose > 0 && drawnRows(nose).second < 0) --nose;
+  const auto [noseTop, noseBottom] = drawnRows(nose);
+  EXPECT_GE(nose, 34);
+  EXPECT_LE(noseBottom - noseTop, 4);
+  EXPECT_NEAR((noseTop + noseBottom) / 2.0, 18.5, 2.0);
+  const auto [tailTop, tailBottom] = drawnRows(12);
+  EXPECT_GE(tailBottom - tailTop, 28);
+
+  // Each trail picture: a darker and a lighter square, each brightest in its middle dot.
+  for (int n = 0; n < 8; ++n) {
+    const TDIB& line = Item(main, "Line" + std::to_string(n)).Picture();
+    SCOPED_TRACE(n);
+    int sum[2] = {0, 0};
+    for (int p = 0; p < 2; ++p) {
+      int dot = 765;
+      for (int y = 1; y < 7; ++y)
+        for (int x = 1; x < 7; ++x) {
+          const int b = Brightness(line.PixelColor(p * 8 + x, y));
+          sum[p] += b;
+          if ((x == 3 || x == 4) && (y == 3 || y == 4)) dot = std::min(dot, b);
+        }
+      for (int y = 1; y < 7; ++y)
+        for (int x = 1; x < 7; ++x)
+          if (!((x == 3 || x == 4) && (y == 3 || y == 4))) EXPECT_LT(Brightness(line.PixelColor(p * 8 + x, y)), dot);
+    }
+    EXPECT_LT(sum[0], sum[1]);
+  }
+
+  // The explosion grows over its first stages and ends darker than it starts.
+  const TDIB& boom = Item(main, "Boom").Picture();
+  auto stage = [&](int s) {
+    int reach = 0, drawn = 0;
+    long brightness = 0;
+    for (int y = 0; y < 104; ++y)
+      for (int x = 0; x < 111; ++x) {
+        const TColor c = boom.PixelColor(s * 111 + x, y);
+        if (c == 0) continue;
+        ++drawn;
+        brightness += Brightness(c);
+        reach = std::max({reach, std::abs(x - 55), std::abs(y - 52)});
+      }
+    return std::pair{reach, drawn ? brightness / drawn : 0};
+  };
+  EXPECT_LT(stage(0).first, stage(4).first);
+  EXPECT_LT(stage(4).first, stage(9).first);
+  EXPECT_GT(stage(2).second, 2 * stage(16).second);
+}
+
 TEST(BuiltInLayout, HoldsTheDefaultKeysAndTheDisplaySettings) {
   const TLayoutObject layout = BuiltInLayout();
   const TLayoutObject* input = layout.FindChild("DxInput");
