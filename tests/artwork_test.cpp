@@ -308,7 +308,9 @@ TEST_F(TBuiltInLists, LooksMatchTheirRoles) {
         }
       for (int y = 1; y < 7; ++y)
         for (int x = 1; x < 7; ++x)
-          if (!((x == 3 || x == 4) && (y == 3 || y == 4))) EXPECT_LT(Brightness(line.PixelColor(p * 8 + x, y)), dot);
+          if (!((x == 3 || x == 4) && (y == 3 || y == 4))) {
+            EXPECT_LT(Brightness(line.PixelColor(p * 8 + x, y)), dot);
+          }
     }
     EXPECT_LT(sum[0], sum[1]);
   }
