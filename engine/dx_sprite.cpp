@@ -346,6 +346,11 @@ void TCustomDXSpriteEngine::DXDrawNotifyEvent(TCustomDXDraw& sender, TDXDrawNoti
     case TDXDrawNotifyType::DisplayStarted:
       root_->SetTarget(sender.BackSurface());
       break;
+    case TDXDrawNotifyType::SurfaceStarted:
+      // Also sent after the back surface was made anew for a new size: the target's
+      // rectangle follows, so painting culls against the surface as it is now.
+      if (root_->Target() != nullptr) root_->SetTarget(sender.BackSurface());
+      break;
     case TDXDrawNotifyType::DisplayStopping:
       root_->SetTarget(nullptr);
       break;

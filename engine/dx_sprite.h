@@ -198,8 +198,9 @@ class TCustomDXSpriteEngine : public TComponent {
   // Paints the tree, only while the bound display runs.
   void PaintSprites();
 
-  // The display's notifications: DisplayStarted targets its back surface, DisplayStopping
-  // clears the target, DisplayGone drops the binding.
+  // The display's notifications: DisplayStarted targets its back surface (and
+  // SurfaceStarted, after a resize, takes its new size), DisplayStopping clears the target,
+  // DisplayGone drops the binding.
   void DXDrawNotifyEvent(TCustomDXDraw& sender, TDXDrawNotifyType kind);
 
  private:

@@ -284,6 +284,22 @@ TEST_F(TreeFixture, SpriteMadeDuringTheQueryIsNotTested) {
   EXPECT_EQ(src.FindHits(), 4);  // the next query sees them
 }
 
+TEST_F(TreeFixture, QueryStartedByAHandlerLeavesTheRunningOneIntact) {
+  TProbe& src = Make(root, "src");
+  TProbe& a = Make(root, "a");
+  TProbe& b = Make(root, "b");
+  bool inner_done = false;
+  src.OnHit = [&](TSprite& other, bool&) {
+    if (&other == &a && !inner_done) {
+      inner_done = true;
+      EXPECT_EQ(b.FindHits(), 2);  // b's own query: src and a
+    }
+  };
+  EXPECT_EQ(src.FindHits(), 2);  // src still goes on to b afterwards
+  EXPECT_EQ(root.HitSource, &src);
+  EXPECT_EQ(log.back(), "hit src>b");
+}
+
 TEST_F(TreeFixture, PaintSkipsSpritesOutsideTheTargetButVisitsTheirChildren) {
   TDirectDraw device(PixelFormat565);
   TDirectDrawSurface target(&device);
@@ -511,6 +527,9 @@ TEST_F(DisplayFixture, DisplayNotificationsSetAndClearTheTarget) {
   EXPECT_EQ(engine->SpriteRoot().TargetRect(), (TRect{0, 0, 64, 48}));
   auto& item = Add("dot", Picture({"#"}));
   Sprite(item, 0, 0);
+  draw->SetBounds(TRect{0, 0, 80, 60});  // the back surface is made anew at the new size
+  EXPECT_EQ(engine->SpriteRoot().Target(), draw->BackSurface());
+  EXPECT_EQ(engine->SpriteRoot().TargetRect(), (TRect{0, 0, 80, 60}));
   draw->StopDisplay();
   EXPECT_EQ(engine->SpriteRoot().Target(), nullptr);
   engine->PaintSprites();  // nothing to paint on: nothing happens
