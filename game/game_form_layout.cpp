@@ -3,7 +3,6 @@
 #include "game/game_form_layout.h"
 
 #include <array>
-#include <cctype>
 #include <limits>
 
 #include "engine/dib.h"
@@ -19,13 +18,6 @@ constexpr std::array<std::string_view, 15> kOptionNames = {
     "doDirectX7Mode", "doRetainedMode", "doHardware", "doSelectDriver", "doZBuffer",
 };
 
-bool Same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 [[noreturn]] void Fail(std::string_view where, std::string_view what) {
   throw ELayoutError("Layout: " + std::string(where) + ": " + std::string(what));
@@ -44,8 +36,8 @@ int32_t Int32(const TLayoutValue& v, std::string_view where) {
 
 bool Boolean(const TLayoutValue& v, std::string_view where) {
   if (v.Kind == TLayoutValueKind::Identifier) {
-    if (Same(v.Text, "True")) return true;
-    if (Same(v.Text, "False")) return false;
+    if (SameLayoutName(v.Text, "True")) return true;
+    if (SameLayoutName(v.Text, "False")) return false;
   }
   Fail(where, "True or False expected");
 }
@@ -74,34 +66,34 @@ void LoadDisplay(const TLayoutObject& obj, TCustomDXDraw& dxdraw) {
   for (const auto& p : obj.Properties.List) {
     const std::string where = Join(obj.Name, p.Name);
     const std::string_view n = p.Name;
-    if (Same(n, "Align")) {
+    if (SameLayoutName(n, "Align")) {
       if (p.Value.Kind != TLayoutValueKind::Identifier) Fail(where, "an alignment expected");
-    } else if (Same(n, "AutoInitialize")) {
+    } else if (SameLayoutName(n, "AutoInitialize")) {
       dxdraw.AutoInitialize = Boolean(p.Value, where);
-    } else if (Same(n, "AutoSize")) {
+    } else if (SameLayoutName(n, "AutoSize")) {
       dxdraw.AutoSize = Boolean(p.Value, where);
-    } else if (Same(n, "Display.Width")) {
+    } else if (SameLayoutName(n, "Display.Width")) {
       dxdraw.Display().SetWidth(Int32(p.Value, where));
-    } else if (Same(n, "Display.Height")) {
+    } else if (SameLayoutName(n, "Display.Height")) {
       dxdraw.Display().SetHeight(Int32(p.Value, where));
-    } else if (Same(n, "Display.BitCount")) {
+    } else if (SameLayoutName(n, "Display.BitCount")) {
       try {
         dxdraw.Display().SetBitCount(Int32(p.Value, where));
       } catch (const EEngineError& e) {
         Fail(where, e.what());
       }
-    } else if (Same(n, "Display.FixedBitCount")) {
+    } else if (SameLayoutName(n, "Display.FixedBitCount")) {
       dxdraw.Display().FixedBitCount = Boolean(p.Value, where);
-    } else if (Same(n, "Display.FixedRatio")) {
+    } else if (SameLayoutName(n, "Display.FixedRatio")) {
       dxdraw.Display().FixedRatio = Boolean(p.Value, where);
-    } else if (Same(n, "Display.FixedSize")) {
+    } else if (SameLayoutName(n, "Display.FixedSize")) {
       dxdraw.Display().FixedSize = Boolean(p.Value, where);
-    } else if (Same(n, "Options")) {
+    } else if (SameLayoutName(n, "Options")) {
       if (p.Value.Kind != TLayoutValueKind::Set) Fail(where, "a set of options expected");
       TDXDrawOptions options;
       for (const auto& e : p.Value.Elements) {
         std::size_t i = 0;
-        while (i < kOptionNames.size() && !Same(kOptionNames[i], e)) ++i;
+        while (i < kOptionNames.size() && !SameLayoutName(kOptionNames[i], e)) ++i;
         if (i == kOptionNames.size()) Fail(where, "unknown option " + e);
         options.Include(static_cast<TDXDrawOption>(i));
       }
@@ -134,9 +126,9 @@ TLayoutObject StoreDisplay(TCustomDXDraw& dxdraw) {
 // ---- Input -----------------------------------------------------------------------------
 
 bool LoadDeviceCommon(TCustomInput& device, std::string_view field, const TLayoutValue& v, std::string_view where) {
-  if (Same(field, "BindInputStates")) device.BindInputStates = Boolean(v, where);
-  else if (Same(field, "Enabled")) device.Enabled = Boolean(v, where);
-  else if (Same(field, "ForceFeedback")) device.ForceFeedback = Boolean(v, where);
+  if (SameLayoutName(field, "BindInputStates")) device.BindInputStates = Boolean(v, where);
+  else if (SameLayoutName(field, "Enabled")) device.Enabled = Boolean(v, where);
+  else if (SameLayoutName(field, "ForceFeedback")) device.ForceFeedback = Boolean(v, where);
   else return false;
   return true;
 }
@@ -150,35 +142,35 @@ void LoadInput(const TLayoutObject& obj, TCustomDXInput& input) {
     const std::string_view field = dot == std::string_view::npos ? n : n.substr(dot + 1);
     bool known = true;
     if (device.empty()) {
-      if (Same(n, "ActiveOnly")) input.SetActiveOnly(Boolean(p.Value, where));
-      else if (Same(n, "UseDirectInput")) input.SetUseDirectInput(Boolean(p.Value, where));
+      if (SameLayoutName(n, "ActiveOnly")) input.SetActiveOnly(Boolean(p.Value, where));
+      else if (SameLayoutName(n, "UseDirectInput")) input.SetUseDirectInput(Boolean(p.Value, where));
       else known = false;
-    } else if (Same(device, "Keyboard")) {
+    } else if (SameLayoutName(device, "Keyboard")) {
       TKeyboard& k = input.Keyboard();
-      if (Same(field, TKeyboard::AssignsPropertyName) || Same(field, TKeyboard::OldAssignsPropertyName)) {
+      if (SameLayoutName(field, TKeyboard::AssignsPropertyName) || SameLayoutName(field, TKeyboard::OldAssignsPropertyName)) {
         const auto& bytes = Bytes(p.Value, where);
         if (!k.ReadStoredProperty(TKeyboard::AssignsPropertyName, bytes))
           Fail(where, "the key assignments must be " + std::to_string(KeyAssignsStoredSize) + " bytes");
       } else {
         known = LoadDeviceCommon(k, field, p.Value, where);
       }
-    } else if (Same(device, "Joystick")) {
+    } else if (SameLayoutName(device, "Joystick")) {
       TJoystick& j = input.Joystick();
-      if (Same(field, "AutoCenter")) j.AutoCenter = Boolean(p.Value, where);
-      else if (Same(field, "DeadZoneX")) j.DeadZoneX = Int32(p.Value, where);
-      else if (Same(field, "DeadZoneY")) j.DeadZoneY = Int32(p.Value, where);
-      else if (Same(field, "DeadZoneZ")) j.DeadZoneZ = Int32(p.Value, where);
-      else if (Same(field, "RangeX")) j.RangeX = Int32(p.Value, where);
-      else if (Same(field, "RangeY")) j.RangeY = Int32(p.Value, where);
-      else if (Same(field, "RangeZ")) j.RangeZ = Int32(p.Value, where);
-      else if (Same(field, "ID")) {
+      if (SameLayoutName(field, "AutoCenter")) j.AutoCenter = Boolean(p.Value, where);
+      else if (SameLayoutName(field, "DeadZoneX")) j.DeadZoneX = Int32(p.Value, where);
+      else if (SameLayoutName(field, "DeadZoneY")) j.DeadZoneY = Int32(p.Value, where);
+      else if (SameLayoutName(field, "DeadZoneZ")) j.DeadZoneZ = Int32(p.Value, where);
+      else if (SameLayoutName(field, "RangeX")) j.RangeX = Int32(p.Value, where);
+      else if (SameLayoutName(field, "RangeY")) j.RangeY = Int32(p.Value, where);
+      else if (SameLayoutName(field, "RangeZ")) j.RangeZ = Int32(p.Value, where);
+      else if (SameLayoutName(field, "ID")) {
         const int32_t id = Int32(p.Value, where);
         if (id < 0) Fail(where, "number out of range");
         j.ID = static_cast<uint32_t>(id);
       } else {
         known = LoadDeviceCommon(j, field, p.Value, where);
       }
-    } else if (Same(device, "Mouse")) {
+    } else if (SameLayoutName(device, "Mouse")) {
       known = LoadDeviceCommon(input.Mouse(), field, p.Value, where);
     } else {
       known = false;
@@ -219,34 +211,32 @@ TLayoutObject StoreInput(TCustomDXInput& input) {
 
 // ---- Image lists -----------------------------------------------------------------------
 
+// An item name that can stand as a file name on its own.
 bool SafeFilePart(std::string_view s) {
-  if (s.empty() || s == "." || s == "..") return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
-  return true;
+  return s.find('/') == std::string_view::npos && IsSafeLayoutFileName(s);
 }
 
 void LoadItem(const TLayoutItem& stored, TPictureCollectionItem& item, std::string_view listName) {
   for (const auto& p : stored.Properties.List) {
     const std::string where = Join(listName, "Items[" + std::to_string(item.Index()) + "]." + p.Name);
     const std::string_view n = p.Name;
-    if (Same(n, "Name")) {
+    if (SameLayoutName(n, "Name")) {
       item.SetName(Text(p.Value, where));
-    } else if (Same(n, "PatternWidth")) {
+    } else if (SameLayoutName(n, "PatternWidth")) {
       item.PatternWidth = Int32(p.Value, where);
-    } else if (Same(n, "PatternHeight")) {
+    } else if (SameLayoutName(n, "PatternHeight")) {
       item.PatternHeight = Int32(p.Value, where);
-    } else if (Same(n, "SkipWidth")) {
+    } else if (SameLayoutName(n, "SkipWidth")) {
       item.SkipWidth = Int32(p.Value, where);
-    } else if (Same(n, "SkipHeight")) {
+    } else if (SameLayoutName(n, "SkipHeight")) {
       item.SkipHeight = Int32(p.Value, where);
-    } else if (Same(n, "SystemMemory")) {
+    } else if (SameLayoutName(n, "SystemMemory")) {
       item.SystemMemory = Boolean(p.Value, where);
-    } else if (Same(n, "Transparent")) {
+    } else if (SameLayoutName(n, "Transparent")) {
       item.Transparent = Boolean(p.Value, where);
-    } else if (Same(n, "TransparentColor")) {
+    } else if (SameLayoutName(n, "TransparentColor")) {
       item.SetTransparentColor(Int32(p.Value, where));
-    } else if (Same(n, "Picture.Data")) {
+    } else if (SameLayoutName(n, "Picture.Data")) {
       TDIB picture;
       try {
         picture.ReadPictureData(Bytes(p.Value, where));
@@ -270,15 +260,15 @@ void LoadImageList(const TLayoutObject& obj, TCustomDXImageList& list) {
   TPictureCollection& items = list.Items();
   for (const auto& p : obj.Properties.List) {
     const std::string where = Join(obj.Name, p.Name);
-    if (Same(p.Name, "DXDraw")) {
+    if (SameLayoutName(p.Name, "DXDraw")) {
       if (p.Value.Kind != TLayoutValueKind::Identifier) Fail(where, "a component name expected");
-    } else if (Same(p.Name, "Items.ColorTable")) {
+    } else if (SameLayoutName(p.Name, "Items.ColorTable")) {
       try {
         items.ColorTable = ReadColorTable(Bytes(p.Value, where));
       } catch (const EEngineError&) {
         Fail(where, "the colour table must be 1024 bytes");
       }
-    } else if (Same(p.Name, "Items")) {
+    } else if (SameLayoutName(p.Name, "Items")) {
       if (p.Value.Kind != TLayoutValueKind::Collection) Fail(where, "a collection expected");
       items.Clear();
       for (const auto& stored : p.Value.Items) LoadItem(stored, items.Add(), obj.Name);
@@ -336,7 +326,7 @@ void LoadGameFormLayout(const TLayoutObject& layout, const TGameFormParts& parts
     if (!obj || !list) continue;
     LoadImageList(*obj, *list);
     const TLayoutValue* bound = obj->Properties.Find("DXDraw");
-    if (bound && parts.DXDraw && display && Same(bound->Text, display->Name)) list->SetDXDraw(parts.DXDraw);
+    if (bound && parts.DXDraw && display && SameLayoutName(bound->Text, display->Name)) list->SetDXDraw(parts.DXDraw);
   }
   if (parts.DXDraw) parts.DXDraw->Loaded();
   if (parts.DxInput) parts.DxInput->Loaded();

@@ -12,14 +12,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
@@ -88,7 +80,7 @@ class TParser {
   bool PeekWord(std::string_view word) {
     SkipBlanks();
     if (text_.size() - pos_ < word.size()) return false;
-    if (!EqualNoCase(text_.substr(pos_, word.size()), word)) return false;
+    if (!SameLayoutName(text_.substr(pos_, word.size()), word)) return false;
     const std::size_t after = pos_ + word.size();
     return after >= text_.size() || !IsIdentChar(text_[after]);
   }
@@ -436,13 +428,13 @@ void TLayoutProperties::Add(std::string name, TLayoutValue value) {
 
 const TLayoutValue* TLayoutProperties::Find(std::string_view name) const {
   for (const auto& p : List)
-    if (EqualNoCase(p.Name, name)) return &p.Value;
+    if (SameLayoutName(p.Name, name)) return &p.Value;
   return nullptr;
 }
 
 const TLayoutObject* TLayoutObject::FindChild(std::string_view name) const {
   for (const auto& c : Children)
-    if (EqualNoCase(c.Name, name)) return &c;
+    if (SameLayoutName(c.Name, name)) return &c;
   return nullptr;
 }
 
@@ -460,6 +452,14 @@ std::string FormatLayout(const TLayoutObject& root, std::string_view comment, co
   }
   f.Object(root, 0);
   return std::move(f.Text());
+}
+
+bool SameLayoutName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }
 
 bool IsSafeLayoutFileName(std::string_view file) {

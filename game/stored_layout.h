@@ -105,6 +105,9 @@ TLayoutObject ParseLayout(std::string_view text, const TLayoutFileReader& files 
 std::string FormatLayout(const TLayoutObject& root, std::string_view comment = {},
                          const TLayoutFileWriter& files = {});
 
+// Names in a layout (objects, properties, True/False) compare ignoring ASCII case.
+bool SameLayoutName(std::string_view a, std::string_view b);
+
 // Whether a data file name may be used: a relative path of letters, digits, '.', '_', '-'
 // and '/', with no empty, "." or ".." part.
 bool IsSafeLayoutFileName(std::string_view file);

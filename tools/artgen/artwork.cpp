@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/draw_surface.h"
 #include "game/wall_joins.h"
 
 namespace artgen {
@@ -20,15 +21,7 @@ const std::array<TRgba, 8> kPlayerColours = {{
     {255, 0, 110, 255},   // violet
 }};
 
-unsigned To565Truncated(TRgba c) {
-  return (static_cast<unsigned>(c.r >> 3) << 11) | (static_cast<unsigned>(c.g >> 2) << 5) |
-         static_cast<unsigned>(c.b >> 3);
-}
-
-unsigned To565Rounded(TRgba c) {
-  auto q = [](int v, int max) { return static_cast<unsigned>((v * max + 127) / 255); };
-  return (q(c.r, 31) << 11) | (q(c.g, 63) << 5) | q(c.b, 31);
-}
+std::uint32_t To565(TRgba c) { return quellrun::ConvertRGB(quellrun::PixelFormat565, c.r, c.g, c.b); }
 
 namespace {
 
@@ -37,9 +30,6 @@ constexpr TRgba kFuchsia{255, 0, 255, 255};
 
 TColour ToColour(TRgba c) { return FromBytes(c.r, c.g, c.b); }
 
-bool SameIn565(TRgba a, TRgba b) {
-  return To565Truncated(a) == To565Truncated(b) || To565Rounded(a) == To565Rounded(b);
-}
 
 // Signed distance to a polygon (negative inside).
 double DistPolygon(double px, double py, const std::vector<std::pair<double, double>>& v) {
@@ -407,7 +397,7 @@ void CheckOpaque(const TPictureArt& art, int x0, int y0, int w, int h,
       const TRgba p = art.pixels.At(x, y);
       const bool keyed = p == art.transparentColour;
       if (meantTransparent && meantTransparent(x - x0, y - y0)) continue;
-      if (!keyed && SameIn565(p, art.transparentColour))
+      if (!keyed && To565(p) == To565(art.transparentColour))
         throw std::logic_error(art.name + ": a drawn pixel matches the key in 16 bits");
     }
 }

@@ -1,6 +1,7 @@
 // artwork.h -- the built-in pictures and the lobby's colour icons, drawn procedurally.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,7 @@ TArtCatalogue DrawCatalogue();
 // 9 a spare (a silver ball).
 std::vector<TRaster> DrawColourIcons();
 
-// The 16-bit 5-6-5 value of a colour under the two usual conversions (dropping the low bits,
-// or rounding), so the generator can prove that no drawn pixel is mistaken for the key.
-unsigned To565Truncated(TRgba c);
-unsigned To565Rounded(TRgba c);
+// The colour as the game's 16-bit display holds it (the engine's one conversion rule).
+std::uint32_t To565(TRgba c);
 
 }  // namespace artgen

@@ -20,8 +20,8 @@ constexpr TRgba kBlackBg{0, 0, 0, 255};
 
 // The pixel as the 16-bit game display shows it, or nothing when the key removes it.
 bool GameView(const TPictureArt& art, TRgba p, TRgba& out) {
-  const unsigned v = To565Truncated(p);
-  if (art.transparent && v == To565Truncated(art.transparentColour)) return false;
+  const std::uint32_t v = To565(p);
+  if (art.transparent && v == To565(art.transparentColour)) return false;
   const unsigned r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
   out = {static_cast<std::uint8_t>((r << 3) | (r >> 2)), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
          static_cast<std::uint8_t>((b << 3) | (b >> 2)), 255};
