@@ -178,6 +178,9 @@ bool TKeyboard::ReadDirect() {
   TKeyTable scan{};
   TDeviceRead result = device_->ReadState(scan);
   if (result == TDeviceRead::InputLost || result == TDeviceRead::NotAcquired) {
+    // The form's window may have been made (or made anew) since the levels were last
+    // applied; a device that is not acquired takes them again before acquiring.
+    device_->SetCooperativeLevel(dxinput_.Window(), CooperativeFlags());
     device_->Acquire();
     result = device_->ReadState(scan);
   }

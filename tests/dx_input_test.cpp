@@ -287,6 +287,20 @@ TEST_F(InputFixture, DirectReadRetriesOnceAfterLostInput) {
   EXPECT_EQ(Poll(), TInputStates{Left});
 }
 
+TEST(DXInput, DirectKeyboardFollowsAWindowMadeAfterLoading) {
+  TTestInputPlatform platform;
+  TTestActivation activation;
+  TFormComponent form(0);  // no native window yet
+  TDXInput input(&form, platform, activation);
+  input.Loaded();
+  form.SetFormWindow(kGameWindow);
+  platform.Foreground = kGameWindow;
+  platform.SetScanCode(203, true);
+  input.Poll();
+  EXPECT_EQ(input.CurrentStates, TInputStates{Left});
+  EXPECT_EQ(platform.Keyboard->CoopWindow, kGameWindow);
+}
+
 TEST_F(InputFixture, FallbackWhenTheDirectPathIsMissing) {
   platform.OffersDirectInput = false;
   Make(true);

@@ -92,8 +92,9 @@ TEST_F(QtInputFixture, KeyEventsFillTheKeyCodeTable) {
 }
 
 TEST_F(QtInputFixture, GameInputSteersFromTheWindowsKeys) {
-  TFormComponent form(QtWindowHandle(window.get()));
+  TQtFormComponent form(window.get());
   ASSERT_NE(form.FormWindow(), 0u);
+  EXPECT_EQ(form.FormWindow(), QtWindowHandle(window->windowHandle()));
   EXPECT_EQ(platform->ForegroundWindow(), form.FormWindow());
   TDXInput input(&form, *platform, *activation);
   input.Loaded();  // on this platform without key positions: the key-code path

@@ -2,11 +2,13 @@
 // window system's key events, the foreground window, and /dev/input/js* joysticks.
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <map>
 #include <memory>
 
+#include "engine/component.h"
 #include "engine/input_platform.h"
 
 namespace quellrun {
@@ -16,6 +18,20 @@ TWindowHandle QtWindowHandle(const QWindow* window);
 // The handle of the top-level window that holds the widget (0 before it has a native
 // window).
 TWindowHandle QtWindowHandle(const QWidget* widget);
+
+// The form component of a Qt window: its FormWindow is the window's handle as it is now
+// (0 until the widget has a native window), so components that compare it with the
+// foreground window follow the window when it is made anew.
+class TQtFormComponent : public TComponent {
+ public:
+  explicit TQtFormComponent(QWidget* window, TComponent* owner = nullptr)
+      : TComponent(owner), window_(window) {}
+  bool IsForm() const override { return true; }
+  TWindowHandle FormWindow() const override { return QtWindowHandle(window_.data()); }
+
+ private:
+  QPointer<QWidget> window_;
+};
 
 // Scan code of the keyboard table (1 Escape ... 200 up arrow) for a Linux input event code;
 // 0 for keys the table does not know.
