@@ -269,8 +269,11 @@ class TCustomDXInput : public TComponent, public TActivationListener {
   TWindowHandle Window() const { return form_->FormWindow(); }
   TInputPlatform& Platform() const { return platform_; }
   TDirectInput* DirectInputObject() const { return direct_input_.get(); }
-  // True when the component's window is the foreground window.
-  bool IsForeground() const { return platform_.ForegroundWindow() == Window(); }
+  // True when the component's window exists and is the foreground window.
+  bool IsForeground() const {
+    const TWindowHandle window = Window();
+    return window != 0 && platform_.ForegroundWindow() == window;
+  }
 
  private:
   void FinalizeAll();
