@@ -292,10 +292,11 @@ TEST(DXInput, DirectKeyboardFollowsAWindowMadeAfterLoading) {
   TTestActivation activation;
   TFormComponent form(0);  // no native window yet
   TDXInput input(&form, platform, activation);
+  platform.SetScanCode(203, true);
   input.Loaded();
+  EXPECT_TRUE(input.CurrentStates.Empty());  // a window not yet made is not in front
   form.SetFormWindow(kGameWindow);
   platform.Foreground = kGameWindow;
-  platform.SetScanCode(203, true);
   input.Poll();
   EXPECT_EQ(input.CurrentStates, TInputStates{Left});
   EXPECT_EQ(platform.Keyboard->CoopWindow, kGameWindow);
