@@ -1,0 +1,210 @@
+// lobby_driver.cpp -- one whole lobby (its four windows, real network) driven by commands on
+// standard input, one per line, fields split by tabs; each command gets one answer line,
+// "OK <result>" or "ERR <reason>". The multi-host test runs one driver per namespace host.
+//
+//   type W TEXT     types TEXT into the edit W, key by key
+//   clear W         empties the edit W
+//   click W         clicks the button W
+//   pick W TEXT     picks the entry TEXT in the drop-down W, as a user does
+//   clickrow W TEXT clicks the row of list W whose first column is TEXT
+//   text W          the text of a label, edit or drop-down
+//   enabled W       1 or 0
+//   items W         the entries of a drop-down, tab-separated
+//   rows W          the rows of a list, tab-separated, each "name|address|colour|icon"
+//                   where icon is 1 when the row shows icon `colour` of `Colors`
+//   chat TEXT       types TEXT into the chat window's edit and sends it
+//   chatlines       the chat window's lines, tab-separated
+//   quit            ends the program
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/application.h"
+#include "app/chat_form.h"
+#include "app/emulate.h"
+#include "app/game_form.h"
+#include "app/main_form.h"
+#include "ui_chat_form.h"
+#include "ui_main_form.h"
+
+namespace {
+
+template <class T>
+T* Find(const QString& name) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == name)
+      if (T* t = qobject_cast<T*>(w)) return t;
+  return nullptr;
+}
+
+// Types `text` key by key; characters outside ASCII come as key events carrying their text.
+void TypeInto(QWidget* w, const QString& text) {
+  w->setFocus();
+  for (const QChar c : text) {
+    if (c.unicode() < 128)
+      QTest::keyClick(w, c.toLatin1());
+    else
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+bool SameIcon(const QIcon& icon, const QPixmap& expected) {
+  if (icon.isNull() || expected.isNull()) return false;
+  return icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
+         expected.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+class TDriver {
+ public:
+  TDriver(TMainForm& lobby, TChatForm& chat) : lobby_(lobby), chat_(chat) {}
+
+  QString Run(const QStringList& f) {
+    const QString cmd = f.value(0);
+    const QString name = f.value(1);
+    if (cmd == "type") {
+      auto* e = Find<QLineEdit>(name);
+      if (!e) return Missing(name);
+      TypeInto(e, f.value(2));
+      return Ok();
+    }
+    if (cmd == "clear") {
+      auto* e = Find<QLineEdit>(name);
+      if (!e) return Missing(name);
+      e->clear();
+      return Ok();
+    }
+    if (cmd == "click") {
+      auto* b = Find<QPushButton>(name);
+      if (!b) return Missing(name);
+      if (!b->isEnabled()) return QStringLiteral("ERR disabled");
+      QTest::mouseClick(b, Qt::LeftButton);
+      return Ok();
+    }
+    if (cmd == "pick") {
+      auto* c = Find<QComboBox>(name);
+      if (!c) return Missing(name);
+      const int i = c->findText(f.value(2));
+      if (i < 0 || !c->isEnabled()) return QStringLiteral("ERR no such entry or disabled");
+      c->setCurrentIndex(i);
+      emit c->activated(i);
+      return Ok();
+    }
+    if (cmd == "clickrow") {
+      auto* t = Find<QTreeWidget>(name);
+      if (!t) return Missing(name);
+      for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = t->topLevelItem(i);
+        if (row->text(0) != f.value(2)) continue;
+        t->scrollToItem(row);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(row).center());
+        return Ok();
+      }
+      return QStringLiteral("ERR no such row");
+    }
+    if (cmd == "text") {
+      if (auto* l = Find<QLabel>(name)) return Ok(l->text());
+      if (auto* e = Find<QLineEdit>(name)) return Ok(e->text());
+      if (auto* c = Find<QComboBox>(name)) return Ok(c->currentText());
+      return Missing(name);
+    }
+    if (cmd == "enabled") {
+      auto* w = Find<QWidget>(name);
+      if (!w) return Missing(name);
+      return Ok(w->isEnabled() ? "1" : "0");
+    }
+    if (cmd == "items") {
+      auto* c = Find<QComboBox>(name);
+      if (!c) return Missing(name);
+      QStringList items;
+      for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+      return Ok(items.join('\t'));
+    }
+    if (cmd == "rows") {
+      auto* t = Find<QTreeWidget>(name);
+      if (!t) return Missing(name);
+      QStringList rows;
+      for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = t->topLevelItem(i);
+        const int colour = row->data(0, Qt::UserRole).toInt();
+        const auto& icons = lobby_.Colors();
+        const bool icon = colour >= 0 && colour < static_cast<int>(icons.size()) &&
+                          SameIcon(row->icon(0), icons[static_cast<std::size_t>(colour)]);
+        rows << QStringList{row->text(0), row->text(1), QString::number(colour), icon ? "1" : "0"}.join('|');
+      }
+      return Ok(rows.join('\t'));
+    }
+    if (cmd == "chat") {
+      TypeInto(chat_.Widgets().EditBox, name);
+      QTest::mouseClick(chat_.Widgets().Add, Qt::LeftButton);
+      return Ok();
+    }
+    if (cmd == "chatlines") {
+      chat_.FlushLines();
+      const QString text = chat_.Widgets().ChatBox->toPlainText();
+      return Ok(text.split('\n').join('\t'));
+    }
+    if (cmd == "quit") {
+      QApplication::quit();
+      return Ok();
+    }
+    return QStringLiteral("ERR unknown command");
+  }
+
+ private:
+  static QString Ok(const QString& result = {}) { return QStringLiteral("OK ") + result; }
+  static QString Missing(const QString& name) { return QStringLiteral("ERR no widget ") + name; }
+
+  TMainForm& lobby_;
+  TChatForm& chat_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TMainForm lobby;
+  if (!lobby.NetworkStarted()) return 1;
+  TGameForm game(&lobby);
+  TEmulate emulator([&lobby](const std::string& m, const QString& a) { lobby.OnPush(m, a); });
+  TChatForm chat(
+      [&lobby] {
+        Ui::TMainForm& w = lobby.Widgets();
+        return lobby.Lobby().ServerMode ? w.ServerName->text() : w.ClientName->text();
+      },
+      [&lobby](const std::string& m) { lobby.push(m); });
+  lobby.SetWindows(&game, &emulator, &chat);
+  lobby.show();
+
+  TDriver driver(lobby, chat);
+  std::string pending;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      QApplication::quit();
+      return;
+    }
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      const QString line = QString::fromStdString(pending.substr(0, end));
+      pending.erase(0, end + 1);
+      const QString answer = driver.Run(line.split('\t'));
+      std::cout << answer.toStdString() << std::endl;
+    }
+  });
+  std::cout << "OK ready" << std::endl;
+  return app.exec();
+}

@@ -1,0 +1,234 @@
+// lobby_multihost_test.cpp -- three lobbies on three namespace hosts joined by a private
+// bridge, each a separate program driven through its real widgets: discovery, joining with
+// colours, refusals, leaving, the host stopping, and chat.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "netns_guard.h"
+
+namespace {
+
+constexpr int kHosts = 3;
+const char* const kBridge = "qrbr0";
+
+QString Address(int host) { return QStringLiteral("10.77.0.%1").arg(host); }
+std::string Netns(int host) { return "qrhost" + std::to_string(host); }
+
+int Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// The private network: a bridge in the suite's own namespace and one namespace host per
+// lobby, each with one address and a broadcast route out of its link.
+class TNetwork {
+ public:
+  TNetwork() {
+    TearDown();
+    ok_ = Sh(std::string("ip link add ") + kBridge + " type bridge") == 0 &&
+          Sh(std::string("ip link set ") + kBridge + " up") == 0;
+    for (int h = 1; h <= kHosts && ok_; ++h) {
+      const std::string ns = Netns(h), outer = "qrv" + std::to_string(h), inner = "qrp" + std::to_string(h);
+      const std::string addr = Address(h).toStdString();
+      ok_ = Sh("ip netns add " + ns) == 0 && Sh("ip link add " + outer + " type veth peer name " + inner) == 0 &&
+            Sh("ip link set " + inner + " netns " + ns) == 0 &&
+            Sh("ip link set " + outer + " master " + kBridge) == 0 && Sh("ip link set " + outer + " up") == 0 &&
+            Sh("ip -n " + ns + " link set lo up") == 0 &&
+            Sh("ip -n " + ns + " addr add " + addr + "/24 dev " + inner) == 0 &&
+            Sh("ip -n " + ns + " link set " + inner + " up") == 0 &&
+            Sh("ip -n " + ns + " route add 255.255.255.255/32 dev " + inner + " src " + addr) == 0;
+    }
+  }
+  ~TNetwork() { TearDown(); }
+  bool Ok() const { return ok_; }
+
+ private:
+  static void TearDown() {
+    for (int h = 1; h <= kHosts; ++h) {
+      Sh("ip netns del " + Netns(h));
+      Sh("ip link del qrv" + std::to_string(h));
+    }
+    Sh(std::string("ip link del ") + kBridge);
+  }
+  bool ok_ = false;
+};
+
+// One lobby program on a namespace host, spoken to line by line.
+class TLobby {
+ public:
+  TLobby(int host, const QString& workDir) {
+    process_.setWorkingDirectory(workDir);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start("ip", {"netns", "exec", QString::fromStdString(Netns(host)), LOBBY_DRIVER});
+    started_ = process_.waitForStarted(5000) && ReadLine() == "OK ready";
+  }
+  ~TLobby() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.write("quit\n");
+    if (!process_.waitForFinished(3000)) process_.kill();
+    process_.waitForFinished(1000);
+  }
+  bool Started() const { return started_; }
+
+  // Runs one command; the result after "OK ", or the whole answer when it is not OK.
+  QString Do(const QStringList& fields) {
+    if (process_.state() != QProcess::Running) {
+      ADD_FAILURE() << "lobby program is not running: " << fields.join(' ').toStdString();
+      return {};
+    }
+    process_.write((fields.join('\t') + '\n').toUtf8());
+    process_.waitForBytesWritten(1000);
+    const QString answer = ReadLine();
+    if (answer.startsWith("OK ")) return answer.mid(3);
+    ADD_FAILURE() << fields.join(' ').toStdString() << " -> " << answer.toStdString();
+    return answer;
+  }
+  QString Text(const QString& widget) { return Do({"text", widget}); }
+  QStringList Rows(const QString& list) {
+    const QString r = Do({"rows", list});
+    return r.isEmpty() ? QStringList() : r.split('\t');
+  }
+
+  // Asks `fields` every 50 ms until `done` holds for the result or `ms` pass; the last result.
+  QString WaitFor(const QStringList& fields, const std::function<bool(const QString&)>& done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    QString r;
+    do {
+      r = Do(fields);
+      if (done(r)) return r;
+      QThread::msleep(50);
+    } while (t.elapsed() < ms);
+    return r;
+  }
+  QString WaitText(const QString& widget, const QString& expected) {
+    return WaitFor({"text", widget}, [&](const QString& r) { return r == expected; });
+  }
+
+ private:
+  QString ReadLine() {
+    QElapsedTimer t;
+    t.start();
+    while (!process_.canReadLine() && t.elapsed() < 10000) process_.waitForReadyRead(100);
+    QString line = QString::fromUtf8(process_.readLine());
+    if (line.endsWith('\n')) line.chop(1);
+    return line;
+  }
+  QProcess process_;
+  bool started_ = false;
+};
+
+TEST(LobbyMultiHost, ThreeLobbiesOnAPrivateNetwork) {
+  QUELLRUN_REQUIRE_NETNS();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root inside the test namespace to make hosts";
+  TNetwork net;
+  ASSERT_TRUE(net.Ok()) << "could not make the namespace hosts";
+
+  // A shared working directory with one map of three spawn points.
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("maps"));
+  std::ofstream(QDir(dir.path()).filePath("maps/trio.map").toStdString())
+      << "11\n7\n############\n#A         #\n#          #\n#A         #\n#          #\n#A         #\n#          #\n############\n";
+
+  TLobby host(1, dir.path()), bob(2, dir.path()), cid(3, dir.path());
+  ASSERT_TRUE(host.Started() && bob.Started() && cid.Started());
+
+  // The host creates a game in red; both others list it within about a second.
+  host.Do({"pick", "Maps", "trio.map"});
+  host.Do({"type", "ServerName", "Арена"});
+  host.Do({"pick", "ColorBox", "Красный"});
+  host.Do({"click", "Make"});
+  EXPECT_EQ(host.Text("Samples1"), "Игра \"Арена\" создана");
+  QElapsedTimer discovery;
+  discovery.start();
+  const auto listed = [](const QString& r) { return r.startsWith("Арена|10.77.0.1|"); };
+  for (TLobby* client : {&bob, &cid}) {
+    client->Do({"click", "LocalConnectButton"});
+    EXPECT_TRUE(listed(client->WaitFor({"rows", "Servers"}, listed, 3000)));
+  }
+  EXPECT_LT(discovery.elapsed(), 1600);
+
+  // A name clash with the host's own name (0x83), then both clients are admitted.
+  cid.Do({"clickrow", "Servers", "Арена"});
+  EXPECT_EQ(cid.Text("IpEdit"), Address(1));
+  cid.Do({"type", "ClientName", "Арена"});
+  cid.Do({"click", "ConnectB"});
+  EXPECT_EQ(cid.WaitText("Samples2", "Ошибка: Данное имя уже использовано"), "Ошибка: Данное имя уже использовано");
+  cid.Do({"click", "DisConnectB"});
+  cid.Do({"clear", "ClientName"});
+  cid.Do({"type", "ClientName", "Cid"});
+  bob.Do({"clickrow", "Servers", "Арена"});
+  bob.Do({"type", "ClientName", "Bob"});
+  for (TLobby* client : {&bob, &cid}) {
+    client->Do({"click", "ConnectB"});
+    EXPECT_EQ(client->WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
+    EXPECT_FALSE(client->Do({"items", "ClientColor"}).contains("Красный"));
+  }
+  // Both choose green: Bob joins, Cid is told the colour is taken (0x84) and picks blue.
+  bob.Do({"pick", "ClientColor", "Зелёный"});
+  bob.Do({"click", "ConnectB"});
+  EXPECT_EQ(bob.Text("Samples2"), "Подключились удачно");
+  host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 1; });
+  cid.Do({"pick", "ClientColor", "Зелёный"});
+  cid.Do({"click", "ConnectB"});
+  EXPECT_EQ(cid.WaitText("Samples2", "Ошибка: Этот цвет уже выбран. Выберите другой"),
+            "Ошибка: Этот цвет уже выбран. Выберите другой");
+  EXPECT_EQ(cid.Do({"items", "ClientColor"}), "Синий\tСиренёвый\tСерый\tОранжевый\tЖёлтый\tФиолетовый\t<Случайно>");
+  cid.Do({"pick", "ClientColor", "Синий"});
+  cid.Do({"click", "ConnectB"});
+
+  // The users list on all three, with the colour icons.
+  const QStringList users = {"Арена|-|0|1", "Bob|" + Address(2) + "|1|1", "Cid|" + Address(3) + "|2|1"};
+  EXPECT_EQ(host.WaitFor({"rows", "Users"}, [&](const QString& r) { return r == users.join('\t'); }), users.join('\t'));
+  const QString shown = "Арена||0|1\tBob||1|1\tCid||2|1";
+  for (TLobby* client : {&bob, &cid})
+    EXPECT_EQ(client->WaitFor({"rows", "ServUsers"}, [&](const QString& r) { return r == shown; }), shown);
+
+  // The game is full: a fourth join, from the host's own join page, is refused (0x81).
+  host.Do({"click", "LocalConnectButton"});
+  host.Do({"type", "IpEdit", Address(1)});
+  host.Do({"type", "ClientName", "Dan"});
+  host.Do({"click", "ConnectB"});
+  EXPECT_EQ(host.WaitText("Samples2", "Ошибка: Количество игроков максимально"), "Ошибка: Количество игроков максимально");
+  host.Do({"click", "DisConnectB"});
+
+  // A chat line from Bob shows in every chat window, Bob's own included.
+  bob.Do({"chat", "привет всем"});
+  for (TLobby* lobby : {&host, &bob, &cid})
+    EXPECT_EQ(lobby->WaitFor({"chatlines"}, [](const QString& r) { return r.contains("[Bob] привет всем"); }),
+              "[Bob] привет всем");
+
+  // Cid leaves: the host drops its row and Bob sees the shorter list.
+  cid.Do({"click", "DisConnectB"});
+  EXPECT_EQ(cid.Text("Samples2"), "Отключились");
+  EXPECT_EQ(host.WaitText("Samples1", "Клиент отключился"), "Клиент отключился");
+  EXPECT_EQ(host.Rows("Users").size(), 2);
+  EXPECT_EQ(bob.WaitFor({"rows", "ServUsers"}, [](const QString& r) { return !r.contains("Cid"); }), "Арена||0|1\tBob||1|1");
+
+  // The host stops: Bob is told the server went away.
+  host.Do({"click", "LocalStartButton"});
+  host.Do({"click", "StopServButton"});
+  EXPECT_EQ(host.Text("Samples1"), "Игра остановлена");
+  EXPECT_TRUE(host.Rows("Users").isEmpty());
+  EXPECT_EQ(bob.WaitText("Samples2", "Сервер отключился"), "Сервер отключился");
+  EXPECT_TRUE(bob.Rows("ServUsers").isEmpty());
+  EXPECT_EQ(bob.Do({"enabled", "ConnectB"}), "1");
+  EXPECT_EQ(cid.Text("Samples2"), "Отключились");  // Cid had left: nothing reaches it
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
