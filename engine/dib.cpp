@@ -382,9 +382,9 @@ void TDIB::ReadPictureData(std::span<const uint8_t> data) {
 
 std::vector<uint8_t> TDIB::WritePictureData() const {
   std::vector<uint8_t> v;
-  v.push_back(static_cast<uint8_t>(ClassName.size()));
-  v.insert(v.end(), ClassName.begin(), ClassName.end());
   TByteWriter w(v);
+  w.WriteU8(static_cast<uint8_t>(ClassName.size()));
+  for (char c : ClassName) w.WriteU8(static_cast<uint8_t>(c));
   WritePicture(w);
   return v;
 }

@@ -96,23 +96,67 @@ void DispatchBpp(int32_t bpp, F&& f) {
   }
 }
 
-// One row of an equal-size copy; typed word loops for 2 and 4 bytes so the compiler can
-// vectorise the keyed select.
+// Keyed selects over typed words: plain loops the compiler vectorises (kept out of line so
+// that they are vectorised on their own, not folded into the callers' row loops).
+[[gnu::noinline]] void KeyedSpan16(uint16_t* __restrict d, const uint16_t* __restrict s, int32_t n, uint16_t k) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t v = s[i];
+    d[i] = v == k ? d[i] : v;
+  }
+}
+
+[[gnu::noinline]] void KeyedSpan32(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n, uint32_t k) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t v = s[i];
+    d[i] = v == k ? d[i] : v;
+  }
+}
+
+// A short copy done inline with a few possibly overlapping fixed-size moves (sprite rows are
+// short; a library call per row costs more than the copy); long ones go to memcpy.
+inline void CopyBytes(uint8_t* d, const uint8_t* s, std::size_t n) {
+  auto move = [](uint8_t* to, const uint8_t* from, auto size) { std::memcpy(to, from, decltype(size)::value); };
+  using S16 = std::integral_constant<std::size_t, 16>;
+  using S8 = std::integral_constant<std::size_t, 8>;
+  using S4 = std::integral_constant<std::size_t, 4>;
+  if (n > 64) {
+    if (n >= 256) {
+      std::memcpy(d, s, n);
+      return;
+    }
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) move(d + i, s + i, S16{});
+    move(d + n - 16, s + n - 16, S16{});
+  } else if (n > 32) {
+    move(d, s, S16{});
+    move(d + 16, s + 16, S16{});
+    move(d + n - 32, s + n - 32, S16{});
+    move(d + n - 16, s + n - 16, S16{});
+  } else if (n > 16) {
+    move(d, s, S16{});
+    move(d + n - 16, s + n - 16, S16{});
+  } else if (n >= 8) {
+    move(d, s, S8{});
+    move(d + n - 8, s + n - 8, S8{});
+  } else if (n >= 4) {
+    move(d, s, S4{});
+    move(d + n - 4, s + n - 4, S4{});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+
+// One row of an equal-size copy.
 template <int B>
-void CopyRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n, bool keyed, uint32_t key) {
+void CopyRow(uint8_t* d, const uint8_t* s, int32_t n, bool keyed, uint32_t key) {
   if (!keyed) {
-    std::memcpy(d, s, static_cast<std::size_t>(n) * B);
+    CopyBytes(d, s, static_cast<std::size_t>(n) * B);
     return;
   }
-  if constexpr (B == 2 || B == 4) {
-    using T = typename TPx<B>::T;
-    auto* dp = reinterpret_cast<T*>(d);
-    const auto* sp = reinterpret_cast<const T*>(s);
-    const T k = static_cast<T>(key);
-    for (int32_t i = 0; i < n; ++i) {
-      const T v = sp[i];
-      dp[i] = v == k ? dp[i] : v;
-    }
+  if constexpr (B == 2) {
+    KeyedSpan16(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), n, static_cast<uint16_t>(key));
+  } else if constexpr (B == 4) {
+    KeyedSpan32(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), n, key);
   } else {
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t v = TPx<B>::Get(s + i * B);
@@ -228,6 +272,7 @@ TDirectDrawSurface::~TDirectDrawSurface() {
 }
 
 void TDirectDrawSurface::DropBuffer() {
+  Touch();
   if (buffer_ && buffer_->VideoMemory && device_) device_->GiveVideoMemory(buffer_->Bytes);
   buffer_.reset();
   lockCount_ = 0;
@@ -235,6 +280,7 @@ void TDirectDrawSurface::DropBuffer() {
 }
 
 void TDirectDrawSurface::DeviceGone() {
+  Touch();
   buffer_.reset();
   lockCount_ = 0;
   cachedClip_ = false;
@@ -249,6 +295,42 @@ TPixelFormat TDirectDrawSurface::PixelFormat() const {
   return device_ ? device_->PixelFormat() : TPixelFormat{};
 }
 bool TDirectDrawSurface::IsPrimary() const { return buffer_ && buffer_->Primary; }
+bool TDirectDrawSurface::KeyRuns() {
+  if (runsVersion_ == version_ && runsKey_ == colorKey_) return runsUsable_;
+  runsVersion_ = version_;
+  runsKey_ = colorKey_;
+  runs_.clear();
+  rowRuns_.clear();
+  runsUsable_ = false;
+  if (!buffer_ || buffer_->Primary) return false;
+  const int32_t w = buffer_->Width;
+  const std::size_t limit = static_cast<std::size_t>(w) * static_cast<std::size_t>(buffer_->Height) / 8 + 16;
+  rowRuns_.reserve(static_cast<std::size_t>(buffer_->Height) + 1);
+  bool ok = true;
+  DispatchBpp(buffer_->Format.BytesPerPixel(), [&](auto b) {
+    constexpr int B = decltype(b)::value;
+    for (int32_t y = 0; y < buffer_->Height && ok; ++y) {
+      rowRuns_.push_back(static_cast<uint32_t>(runs_.size()));
+      const uint8_t* row = Row(y);
+      for (int32_t x = 0; x < w;) {
+        while (x < w && TPx<B>::Get(row + x * B) == colorKey_) ++x;
+        if (x == w) break;
+        const int32_t begin = x;
+        while (x < w && TPx<B>::Get(row + x * B) != colorKey_) ++x;
+        runs_.push_back(TKeyRun{begin, x});
+      }
+      ok = runs_.size() <= limit;  // speckled: the keyed select is cheaper than many runs
+    }
+  });
+  rowRuns_.push_back(static_cast<uint32_t>(runs_.size()));
+  runsUsable_ = ok;
+  if (!ok) {
+    runs_.clear();
+    rowRuns_.clear();
+  }
+  return runsUsable_;
+}
+
 const uint8_t* TDirectDrawSurface::ScanLine(int32_t y) const {
   if (!buffer_ || buffer_->Primary || buffer_->Lost || y < 0 || y >= buffer_->Height) return nullptr;
   return Row(y);
@@ -327,6 +409,7 @@ void TDirectDrawSurface::DrawPicture(const TDIB& picture, const TRect& source, i
   y += src.Top - source.Top;
   TRect dst = IntersectRect(Bounds(x, y, src.Width(), src.Height()), ClientRect());
   if (dst.IsEmpty()) return;
+  Touch();
   src.Left += dst.Left - x;
   src.Top += dst.Top - y;
   const int32_t w = dst.Width();
@@ -419,6 +502,7 @@ void TDirectDrawSurface::FillRect(const TRect& rect, uint32_t rawValue) {
   }
   const TRect r = IntersectRect(rect, ClientRect());
   if (r.IsEmpty()) return;
+  Touch();
   const int32_t bpp = buffer_->Format.BytesPerPixel();
   DispatchBpp(bpp, [&](auto b) {
     constexpr int B = decltype(b)::value;
@@ -462,6 +546,11 @@ bool TDirectDrawSurface::BlitRect(const TRect& dest, const TRect& src, TDirectDr
 
   const TRect clip = IntersectRect(dest, ClientRect());
   if (clip.IsEmpty()) return true;
+  // Marked as changed once the copy is done (the source may be this very surface).
+  struct TTouchAtEnd {
+    TDirectDrawSurface& s;
+    ~TTouchAtEnd() { s.Touch(); }
+  } touch{*this};
   const int32_t bpp = buffer_->Format.BytesPerPixel();
   const uint32_t key = source->colorKey_;
   const int32_t w = clip.Width();
@@ -471,20 +560,38 @@ bool TDirectDrawSurface::BlitRect(const TRect& dest, const TRect& src, TDirectDr
   const uint8_t* sbase = source->buffer_->Data();
   int32_t spitch = source->buffer_->Pitch;
   TRect s = src;
-  std::vector<uint32_t> temp;
+  std::unique_ptr<uint8_t[]> temp;  // (a pointer: nothing to set up on the common path)
   if (source == this && !IntersectRect(src, dest).IsEmpty()) {
-    spitch = ((src.Width() * bpp + 3) / 4) * 4;
-    temp.resize(static_cast<std::size_t>(spitch / 4) * static_cast<std::size_t>(src.Height()));
+    spitch = src.Width() * bpp;
+    temp = std::make_unique<uint8_t[]>(static_cast<std::size_t>(spitch) * static_cast<std::size_t>(src.Height()));
     for (int32_t y = 0; y < src.Height(); ++y)
-      std::memcpy(reinterpret_cast<uint8_t*>(temp.data()) + static_cast<std::size_t>(y) * spitch,
-                  Row(src.Top + y) + static_cast<std::size_t>(src.Left) * bpp, static_cast<std::size_t>(src.Width()) * bpp);
-    sbase = reinterpret_cast<const uint8_t*>(temp.data());
+      std::memcpy(temp.get() + static_cast<std::size_t>(y) * spitch,
+                  Row(src.Top + y) + static_cast<std::size_t>(src.Left) * bpp, static_cast<std::size_t>(spitch));
+    sbase = temp.get();
     s = TRect{0, 0, src.Width(), src.Height()};
   }
 
   if (dest.Width() == src.Width() && dest.Height() == src.Height()) {
     const int32_t sx = s.Left + (clip.Left - dest.Left);
     const int32_t sy = s.Top + (clip.Top - dest.Top);
+    if (keyed && !temp && source->KeyRuns()) {
+      // Copy the source's runs of drawn pixels; key pixels are never looked at.
+      const TKeyRun* runs = source->runs_.data();
+      const uint32_t* rowRuns = source->rowRuns_.data();
+      const int32_t sr = sx + w;
+      for (int32_t j = 0; j < h; ++j) {
+        uint8_t* drow = Row(clip.Top + j) + static_cast<std::size_t>(clip.Left - sx) * bpp;
+        const uint8_t* srow = sbase + static_cast<std::size_t>(sy + j) * spitch;
+        for (uint32_t r = rowRuns[sy + j], end = rowRuns[sy + j + 1]; r < end; ++r) {
+          const int32_t a = std::max(sx, runs[r].Begin);
+          const int32_t e = std::min(sr, runs[r].End);
+          if (a < e)
+            CopyBytes(drow + static_cast<std::size_t>(a) * bpp, srow + static_cast<std::size_t>(a) * bpp,
+                      static_cast<std::size_t>(e - a) * bpp);
+        }
+      }
+      return true;
+    }
     DispatchBpp(bpp, [&](auto b) {
       constexpr int B = decltype(b)::value;
       for (int32_t j = 0; j < h; ++j)
@@ -659,6 +766,7 @@ bool TDirectDrawSurface::LockPixels(TLockDescription& out, const std::optional<T
   out.Format = buffer_->Format;
   out.ColorKey = colorKey_;
   lockCount_ = 1;
+  Touch();  // the holder of a lock may write
   return true;
 }
 
@@ -700,6 +808,7 @@ bool TDirectDrawSurface::RestoreLost() {
     return false;
   }
   buffer_->Lost = false;
+  Touch();
   // The memory comes back with whatever it held: undefined contents.
   std::fill(buffer_->Storage.begin(), buffer_->Storage.end(), 0xA5C3A5C3u);
   return true;

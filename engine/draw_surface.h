@@ -214,6 +214,15 @@ class TDirectDrawSurface {
  private:
   friend class TDirectDraw;
   struct TBuffer;
+  // The runs of pixels that differ from the colour key, row by row (like run-length
+  // encoding): built on the first keyed copy from this surface and kept until the pixels or
+  // the key change. A surface too speckled for runs to pay off has none (RunsUsable false).
+  struct TKeyRun {
+    int32_t Begin = 0;
+    int32_t End = 0;
+  };
+  bool KeyRuns();
+  void Touch() { ++version_; }
   void DropBuffer();
   void DeviceGone();
   uint8_t* Row(int32_t y);
@@ -227,6 +236,12 @@ class TDirectDrawSurface {
   int32_t lockCount_ = 0;
   uint32_t colorKey_ = 0;
   int32_t lastError_ = 0;
+  uint64_t version_ = 0;  // bumped by every write to the pixels
+  std::vector<TKeyRun> runs_;
+  std::vector<uint32_t> rowRuns_;  // row y's runs are runs_[rowRuns_[y] .. rowRuns_[y + 1])
+  bool runsUsable_ = false;
+  uint64_t runsVersion_ = ~uint64_t{0};
+  uint32_t runsKey_ = 0;
 };
 
 // Error codes kept in LastError.

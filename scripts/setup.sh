@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libsdl2-gfx-dev
+  clang libclang-rt-14-dev
   iproute2 util-linux
   xvfb xdotool x11-apps imagemagick
 )

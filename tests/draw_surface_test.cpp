@@ -385,3 +385,53 @@ TEST(Surface, PictureLoadingConvertsEveryBitCount) {
     EXPECT_NE(s.ReadPixel(1, 0), 0u) << bc;
   }
 }
+
+// Keyed copies remember where a source's drawn pixels are; every change to the source's
+// pixels or key must be seen by the next copy.
+TEST(Surface, KeyedCopiesFollowChangesToTheSource) {
+  TDirectDraw dd(PixelFormat565);
+  TDirectDrawSurface src(&dd), other(&dd), dst(&dd);
+  src.CreateSized(8, 2);
+  Paint(src, [](int x, int) { return x < 4 ? 0u : 0x1111u; });
+  dst.CreateSized(8, 2);
+  auto copy = [&] {
+    dst.FillSolid(kBackground);
+    ASSERT_TRUE(dst.BlitRect(TRect{0, 0, 8, 2}, TRect{0, 0, 8, 2}, &src, true));
+  };
+  copy();
+  EXPECT_EQ(dst.ReadPixel(1, 0), kBackground);
+  EXPECT_EQ(dst.ReadPixel(5, 0), 0x1111u);
+  src.WritePixel(1, 0, 0x2222);
+  copy();
+  EXPECT_EQ(dst.ReadPixel(1, 0), 0x2222u);
+  src.FillRect(TRect{4, 0, 8, 2}, 0);
+  copy();
+  EXPECT_EQ(dst.ReadPixel(5, 1), kBackground);
+  src.SetKeyColor(0x2222);
+  copy();
+  EXPECT_EQ(dst.ReadPixel(1, 0), kBackground);
+  EXPECT_EQ(dst.ReadPixel(5, 1), 0u);
+  other.CreateSized(8, 2);
+  other.FillSolid(0x3333);
+  src.BlitRect(TRect{6, 0, 8, 2}, TRect{0, 0, 2, 2}, &other, false);
+  copy();
+  EXPECT_EQ(dst.ReadPixel(7, 1), 0x3333u);
+  src.BlitRect(TRect{0, 0, 4, 2}, TRect{4, 0, 8, 2}, &src, false);  // within itself
+  copy();
+  EXPECT_EQ(dst.ReadPixel(3, 1), 0x3333u);
+  EXPECT_EQ(dst.ReadPixel(1, 0), 0u);
+  TDIB pic;
+  pic.SetSize(8, 2, 24);
+  src.DrawPicture(pic, TRect{0, 0, 8, 2}, 0, 0);  // black everywhere
+  copy();
+  EXPECT_EQ(dst.ReadPixel(7, 1), 0u);
+  src.SetKeyColor(0);
+  copy();
+  EXPECT_EQ(dst.ReadPixel(7, 1), kBackground);
+  // Clipped on both sides.
+  src.WritePixel(3, 0, 0x4444);
+  dst.FillSolid(kBackground);
+  ASSERT_TRUE(dst.BlitRect(TRect{-3, 0, 5, 2}, TRect{0, 0, 8, 2}, &src, true));
+  EXPECT_EQ(dst.ReadPixel(0, 0), 0x4444u);
+  EXPECT_EQ(dst.ReadPixel(1, 0), kBackground);
+}
