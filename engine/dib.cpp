@@ -116,8 +116,15 @@ void TDIBSharedImage::Decompress() {
   std::size_t p = 0;
   int64_t x = 0;
   int64_t y = 0;  // row counted from the bottom, as stored
+  // A run may spill into the row's padding (encoders of odd widths do this); those pixels
+  // are dropped. Anything beyond the padding leaves the picture.
+  const int64_t rowPixels = int64_t{RowStride} * 8 / BitCount;
   auto put = [&](uint8_t index) {
-    // Callers have checked x < Width and y < Height.
+    // Callers have checked x < rowPixels and y < Height.
+    if (x >= Width) {
+      ++x;
+      return;
+    }
     uint8_t* row = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(RowStride);
     if (four) {
       uint8_t& b = row[x >> 1];
@@ -130,7 +137,7 @@ void TDIBSharedImage::Decompress() {
     }
     ++x;
   };
-  auto room = [&](int64_t count) { return y < Height && x + count <= Width; };
+  auto room = [&](int64_t count) { return y < Height && x + count <= rowPixels; };
 
   while (p + 1 < in.size()) {
     const uint8_t count = in[p];
@@ -155,7 +162,7 @@ void TDIBSharedImage::Decompress() {
       const int64_t dx = in[p];
       const int64_t dy = in[p + 1];
       p += 2;
-      if (x + dx > Width || y + dy >= Height) InvalidDIB();
+      if (x + dx > std::max<int64_t>(x, Width) || y + dy >= Height) InvalidDIB();
       x += dx;
       y += dy;
       continue;

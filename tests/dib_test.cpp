@@ -299,11 +299,20 @@ TEST(DIB, RunLengthDataStaysCompressedUntilUsed) {
   EXPECT_EQ(d.Pixel(3, 0), 7u);
   EXPECT_EQ(d.Pixel(4, 0), 8u);
   EXPECT_EQ(d.Pixel(5, 0), 9u);
+
+  // RLE4 of an odd width: a run reaching into the row's padding is cut at the edge.
+  const Bytes odd = {8, 0x34, 0, 1};
+  Bytes r = Header40(7, 1, 4, 2, static_cast<uint32_t>(odd.size()));
+  r.resize(r.size() + 64, 0);
+  Append(r, odd);
+  d.ReadPicture(r);
+  EXPECT_EQ(d.Pixel(6, 0), 3u);
+  EXPECT_EQ(d.PixelBytes()[3], 0x30);  // the padding pixel stays empty
 }
 
 TEST(DIB, HostileRunLengthDataEndsWithInvalid) {
   const std::vector<Bytes> bad = {
-      {5, 1, 0, 1},                 // run longer than the row
+      {5, 1, 0, 1},                 // run longer than the row (and its padding)
       {0, 2, 5, 0, 1, 1, 0, 1},     // delta right beyond the row, then a pixel
       {0, 2, 0, 9, 0, 1},           // delta below the picture
       {0, 0, 0, 0, 0, 0, 1, 1},     // rows past the top, then a pixel
