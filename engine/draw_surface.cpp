@@ -317,7 +317,7 @@ bool TDirectDrawSurface::KeyRuns() {
         if (x == w) break;
         const int32_t begin = x;
         while (x < w && TPx<B>::Get(row + x * B) != colorKey_) ++x;
-        runs_.push_back(TKeyRun{begin, x});
+        runs_.push_back(TKeyRun{y, begin, x});
       }
       ok = runs_.size() <= limit;  // speckled: the keyed select is cheaper than many runs
     }
@@ -575,20 +575,22 @@ bool TDirectDrawSurface::BlitRect(const TRect& dest, const TRect& src, TDirectDr
     const int32_t sx = s.Left + (clip.Left - dest.Left);
     const int32_t sy = s.Top + (clip.Top - dest.Top);
     if (keyed && !temp && source->KeyRuns()) {
-      // Copy the source's runs of drawn pixels; key pixels are never looked at.
-      const TKeyRun* runs = source->runs_.data();
-      const uint32_t* rowRuns = source->rowRuns_.data();
+      // Copy the source's runs of drawn pixels; key pixels are never looked at. One flat walk over the runs of the rows copied; each is cut to the columns copied.
+      const TKeyRun* run = source->runs_.data() + source->rowRuns_[static_cast<std::size_t>(sy)];
+      const TKeyRun* last = source->runs_.data() + source->rowRuns_[static_cast<std::size_t>(sy + h)];
       const int32_t sr = sx + w;
-      for (int32_t j = 0; j < h; ++j) {
-        uint8_t* drow = Row(clip.Top + j) + static_cast<std::size_t>(clip.Left - sx) * bpp;
-        const uint8_t* srow = sbase + static_cast<std::size_t>(sy + j) * spitch;
-        for (uint32_t r = rowRuns[sy + j], end = rowRuns[sy + j + 1]; r < end; ++r) {
-          const int32_t a = std::max(sx, runs[r].Begin);
-          const int32_t e = std::min(sr, runs[r].End);
-          if (a < e)
-            CopyBytes(drow + static_cast<std::size_t>(a) * bpp, srow + static_cast<std::size_t>(a) * bpp,
-                      static_cast<std::size_t>(e - a) * bpp);
-        }
+      const std::ptrdiff_t dpitch = buffer_->Pitch;
+      // Destination byte of source pixel (x, row): doff + row * dpitch + x * bpp.
+      const std::ptrdiff_t doff = static_cast<std::ptrdiff_t>(clip.Top - sy) * dpitch +
+                                  static_cast<std::ptrdiff_t>(clip.Left - sx) * bpp;
+      uint8_t* dbase = buffer_->Data();
+      for (; run != last; ++run) {
+        const int32_t a = std::max(sx, run->Begin);
+        const int32_t e = std::min(sr, run->End);
+        if (a < e)
+          CopyBytes(dbase + (doff + run->Row * dpitch + static_cast<std::ptrdiff_t>(a) * bpp),
+                    sbase + static_cast<std::ptrdiff_t>(run->Row) * spitch + static_cast<std::ptrdiff_t>(a) * bpp,
+                    static_cast<std::size_t>(e - a) * bpp);
       }
       return true;
     }

@@ -218,6 +218,7 @@ class TDirectDrawSurface {
   // encoding): built on the first keyed copy from this surface and kept until the pixels or
   // the key change. A surface too speckled for runs to pay off has none (RunsUsable false).
   struct TKeyRun {
+    int32_t Row = 0;
     int32_t Begin = 0;
     int32_t End = 0;
   };
