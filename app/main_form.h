@@ -53,7 +53,7 @@ class TMainForm : public QWidget {
     std::function<bool()> startup;          // starts the datagram layer; NetStartup by default
     std::uint16_t port = LobbyPort;         // the lobby's UDP port
     // Told of every message the lobby sends (address empty for a broadcast); for tests.
-    std::function<void(const std::string& message, const QString& address)> sent;
+    std::function<void(const std::string& message, const QString& address)> sent = {};
   };
 
   TMainForm();

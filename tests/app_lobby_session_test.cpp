@@ -489,8 +489,7 @@ TEST(SettingsPage, KeysTypedOnTheSelectedRowAndDefaults) {
   EXPECT_EQ(list->topLevelItem(2)->text(1), "Q");
   QTest::keyClick(list, Qt::Key_Space);
   EXPECT_EQ(list->topLevelItem(2)->text(1), "Пробел");
-  // A digit or F2 changes nothing; Down moves the selection as a list does... but the
-  // arrow is a key name, so use End, which the list handles.
+  // A digit or F2 changes nothing and goes on to the list, which handles keys such as End.
   QTest::keyClick(list, Qt::Key_5);
   QTest::keyClick(list, Qt::Key_F2);
   EXPECT_EQ(list->topLevelItem(2)->text(1), "Пробел");
