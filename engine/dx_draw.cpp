@@ -63,8 +63,11 @@ TNullDXDrawPresenter::TNullDXDrawPresenter() {
       Modes.push_back(TDisplayMode{w, h, bc});
 }
 
-std::unique_ptr<TDirectDraw> TNullDXDrawPresenter::CreateDevice() {
+std::unique_ptr<TDirectDraw> TNullDXDrawPresenter::CreateDevice(bool directX7) {
+  if (!MissingLibrary.empty()) throw EEngineError(FormatMessage(SNotLoaded, {MissingLibrary}));
   if (DeviceRefused) return nullptr;
+  if (MissingInterfaces)
+    throw EDirectDrawError(std::string(directX7 ? SNecessaryDirectX7 : SNecessaryDirectX6));
   auto d = std::make_unique<TDirectDraw>(DesktopFormat, VideoMemoryBytes);
   d->SetPrimaryRefused(PrimaryRefused);
   d->SetSystemMemoryExhausted(SystemMemoryExhausted);
@@ -274,7 +277,8 @@ void TCustomDXDraw::StartDisplay() {
   try {
     NotifyEventList(TDXDrawNotifyType::DisplayStarting);
     driver_ = std::make_unique<TDXDrawDriverBlt>(*this);
-    if (presenter_) device_ = presenter_->CreateDevice();
+    // Device creation looks at the stored options, not the effective ones.
+    if (presenter_) device_ = presenter_->CreateDevice(options_.Has(O::doDirectX7Mode));
     if (!device_) throw EDirectDrawError(FormatMessage(SCannotInitialized, {"DirectDraw"}));
 
     const bool fullScreen = nowOptions_.Has(O::doFullScreen);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,8 +97,11 @@ struct TCooperativeLevel {
 class TDXDrawPresenter {
  public:
   virtual ~TDXDrawPresenter() = default;
-  // Makes the drawing device; null when it cannot be made.
-  virtual std::unique_ptr<TDirectDraw> CreateDevice() = 0;
+  // Makes the drawing device (directX7: the stored options ask for the newer interfaces);
+  // null when it cannot be made. May raise "%s not loaded" (EEngineError) when the display
+  // library is missing, or EDirectDrawError "Necessary since DirectX 7" ("... 6") when the
+  // device lacks the interfaces asked for.
+  virtual std::unique_ptr<TDirectDraw> CreateDevice(bool directX7) = 0;
   // The screen's current format (used when not in full-screen mode).
   virtual TPixelFormat DesktopPixelFormat() const = 0;
   virtual bool SetCooperativeLevel(const TCooperativeLevel& level) = 0;
@@ -117,7 +122,7 @@ class TNullDXDrawPresenter : public TDXDrawPresenter {
  public:
   TNullDXDrawPresenter();
 
-  std::unique_ptr<TDirectDraw> CreateDevice() override;
+  std::unique_ptr<TDirectDraw> CreateDevice(bool directX7) override;
   TPixelFormat DesktopPixelFormat() const override { return DesktopFormat; }
   bool SetCooperativeLevel(const TCooperativeLevel& level) override;
   std::vector<TDisplayMode> DisplayModes() override { return Modes; }
@@ -131,6 +136,8 @@ class TNullDXDrawPresenter : public TDXDrawPresenter {
   TPixelFormat DesktopFormat = PixelFormat888;
   std::size_t VideoMemoryBytes = std::size_t{64} << 20;
   bool DeviceRefused = false;
+  std::string MissingLibrary;      // non-empty: "<name> not loaded"
+  bool MissingInterfaces = false;  // the device lacks the interfaces asked for
   bool PrimaryRefused = false;
   bool SystemMemoryExhausted = false;
 

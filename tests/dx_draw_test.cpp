@@ -206,6 +206,15 @@ TEST_F(DisplayFixture, StartUpErrors) {
   presenter.DeviceRefused = true;
   EXPECT_EQ(StartError(), "DirectDraw cannot be initialized");
   presenter.DeviceRefused = false;
+  presenter.MissingLibrary = "DDraw.dll";
+  EXPECT_EQ(StartError(), "DDraw.dll not loaded");
+  presenter.MissingLibrary.clear();
+  presenter.MissingInterfaces = true;
+  EXPECT_EQ(StartError(), "Necessary since DirectX 7");  // doDirectX7Mode is stored, though not effective
+  dx->SetOptions({O::doFullScreen});
+  EXPECT_EQ(StartError(), "Necessary since DirectX 6");
+  dx->SetOptions(kGameOptions);
+  presenter.MissingInterfaces = false;
   presenter.PrimaryRefused = true;
   EXPECT_EQ(StartError(), "Primary Surface cannot be made");
   EXPECT_FALSE(dx->Started());
