@@ -435,3 +435,18 @@ TEST(Surface, KeyedCopiesFollowChangesToTheSource) {
   EXPECT_EQ(dst.ReadPixel(0, 0), 0x4444u);
   EXPECT_EQ(dst.ReadPixel(1, 0), kBackground);
 }
+
+TEST(Surface, BlendedCopy) {
+  TDirectDraw dd(PixelFormat888);
+  TDirectDrawSurface src(&dd), dst(&dd);
+  src.CreateSized(2, 1);
+  src.WritePixel(0, 0, 0xFF0000);
+  src.WritePixel(1, 0, 0);  // the key
+  dst.CreateSized(2, 1);
+  for (auto [alpha, want] : {std::pair{255, 0xFF0000u}, {0, 0x0000FFu}, {128, 0x80007Fu}}) {
+    dst.FillSolid(0x0000FF);
+    dst.BlitBlended(TRect{0, 0, 2, 1}, TRect{0, 0, 2, 1}, src, alpha, true);
+    EXPECT_EQ(dst.ReadPixel(0, 0), want) << alpha;
+    EXPECT_EQ(dst.ReadPixel(1, 0), 0x0000FFu) << alpha;  // keyed out
+  }
+}
