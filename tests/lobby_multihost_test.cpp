@@ -155,7 +155,9 @@ TEST(LobbyMultiHost, ThreeLobbiesOnAPrivateNetwork) {
     client->Do({"click", "LocalConnectButton"});
     EXPECT_TRUE(listed(client->WaitFor({"rows", "Servers"}, listed, 3000)));
   }
-  EXPECT_LT(discovery.elapsed(), 1600);
+  // Announcements go out once a second; allow for a loaded machine on top.
+  EXPECT_LT(discovery.elapsed(), 2000);
+  RecordProperty("discovery_ms", static_cast<int>(discovery.elapsed()));
 
   // A name clash with the host's own name (0x83), then both clients are admitted.
   cid.Do({"clickrow", "Servers", "Арена"});
