@@ -284,6 +284,12 @@ void TDIB::ReadPicture(TByteReader& in, std::optional<std::size_t> pixelOffset) 
     uint32_t paletteSize = colorsUsed;
     if (paletteSize == 0 && bitCount <= 8) paletteSize = 1u << bitCount;
     paletteSize = std::min<uint32_t>(paletteSize, 256);
+    // A file that says where its pixels start bounds the palette too (writers that store
+    // fewer entries than the bit count allows).
+    if (pixelOffset && *pixelOffset >= in.Position()) {
+      const std::size_t room = (*pixelOffset - in.Position()) / (os2 ? 3 : 4);
+      paletteSize = static_cast<uint32_t>(std::min<std::size_t>(paletteSize, room));
+    }
     auto image = std::make_shared<TDIBSharedImage>();
     for (uint32_t i = 0; i < paletteSize; ++i) {
       TRGBQuad& q = image->Palette[i];

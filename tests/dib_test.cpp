@@ -446,3 +446,20 @@ TEST(DIB, ColorTable) {
   EXPECT_EQ(WriteColorTable(t), raw);
   EXPECT_THROW(ReadColorTable(Bytes(1023)), EInvalidGraphic);
 }
+
+TEST(DIB, PixelOffsetSkipsGapsAndBoundsThePalette) {
+  // 8 bits, colours used 0, but only 2 entries stored before the pixels (at offset 48).
+  Bytes p = Header40(1, 1, 8);
+  Append(p, {10, 20, 30, 0, 40, 50, 60, 0});
+  Append(p, {1, 0, 0, 0});
+  TDIB d;
+  TByteReader r(p);
+  d.ReadPicture(r, 48);
+  EXPECT_EQ(d.PixelColor(0, 0), MakeColor(60, 50, 40));
+  // A gap between the palette and the pixels is skipped.
+  Bytes q = Header40(1, 1, 24);
+  Append(q, {0xEE, 0xEE, 1, 2, 3, 0});
+  TByteReader r2(q);
+  d.ReadPicture(r2, 42);
+  EXPECT_EQ(d.PixelColor(0, 0), MakeColor(3, 2, 1));
+}
