@@ -356,6 +356,10 @@ TEST(LobbyClient, TwoPressJoin) {
   EXPECT_EQ(s.state().MapName, "arena.map");
   EXPECT_EQ(std::pair(s.state().SpawnX, s.state().SpawnY), std::pair(12, -5));
 
+  s.TakeSent();
+  emit w.ClientColor->customContextMenuRequested(QPoint(5, 5));  // a right click asks for free colours
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::get_free_colors), kServer}}));
+
   s.Pick(w.ClientColor, "<Случайно>");  // one of the listed colours, at random
   EXPECT_GE(ColourNames().indexOf(w.ClientColor->currentText()), 1);
   s.Pick(w.ClientColor, "Синий");
