@@ -1,0 +1,2 @@
+# dib2png_test runs the converter program: build it first.
+add_dependencies(dib2png_test dib2png)
