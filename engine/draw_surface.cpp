@@ -319,7 +319,7 @@ bool TDirectDrawSurface::KeyRuns() {
         while (x < w && TPx<B>::Get(row + x * B) != colorKey_) ++x;
         runs_.push_back(TKeyRun{y, begin, x});
       }
-      ok = runs_.size() <= limit;  // speckled: the keyed select is cheaper than many runs
+      ok = runs_.size() <= limit;  // too scattered: the keyed select is cheaper than many runs
     }
   });
   rowRuns_.push_back(static_cast<uint32_t>(runs_.size()));

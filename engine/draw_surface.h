@@ -216,7 +216,7 @@ class TDirectDrawSurface {
   struct TBuffer;
   // The runs of pixels that differ from the colour key, row by row (like run-length
   // encoding): built on the first keyed copy from this surface and kept until the pixels or
-  // the key change. A surface too speckled for runs to pay off has none (RunsUsable false).
+  // the key change. A surface too scattered for runs to pay off gets none (KeyRuns false).
   struct TKeyRun {
     int32_t Row = 0;
     int32_t Begin = 0;

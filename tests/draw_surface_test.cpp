@@ -257,7 +257,7 @@ TEST(Surface, RotationEdgesAndLocks) {
 }
 
 // Seeded noise through keyed, scaled and rotated copies, checked by hash (regression guard
-// for the specialised loops; the exact behaviour is pinned by the tests above).
+// for the dedicated loops; the exact behaviour is pinned by the tests above).
 TEST(Surface, NoiseBlitsByHash) {
   std::vector<uint64_t> hashes;
   for (TPixelFormat f : {PixelFormat565, PixelFormat888}) {
