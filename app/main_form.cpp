@@ -70,6 +70,7 @@ TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()),
   ui_->Servers->header()->resizeSection(0, 63);
   ui_->Servers->header()->resizeSection(1, 62);
   ui_->ServUsers->header()->resizeSection(0, 228);
+  ui_->ServUsers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ui_->Buttons->header()->resizeSection(0, 70);
   ui_->Buttons->header()->resizeSection(1, 103);
   ui_->AuthorIcon->setPixmap(ProgramIcon(33));

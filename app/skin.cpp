@@ -37,6 +37,6 @@ void ApplySkin(QApplication& app) {
       "QTreeWidget, QPlainTextEdit, QLineEdit { border: 1px solid #4a5261; border-radius: 2px; }"
       "QHeaderView::section { background: #343a46; color: #c9ced6; border: 0; border-right: 1px solid #4a5261;"
       "  padding: 1px 4px; }"
-      "QFrame#PrevPanel { border: 1px solid #4a5261; background: #14171d; }"
+      "QFrame#PrevPanel { border: 1px solid #4a5261; background: #34507a; }"
       "QLabel#Samples1, QLabel#Samples2 { color: #f0b060; }"));
 }
