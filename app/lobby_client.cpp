@@ -213,7 +213,7 @@ void TMainForm::OnIReady(const std::string&, const QString& from) {
 
 void TMainForm::OnGameStart(const std::string&, const QString& from) {
   if (!FromOwnServer(from)) return;
-  connections_->stop();
+  StopPolling();  // not even the rest of this tick is read
   hide();
   if (game_) game_->show();
   // A lobby that never picked a colour starts in colour 0.

@@ -88,7 +88,7 @@ void TMainForm::StopServButtonClick() {
 }
 
 void TMainForm::StartClick() {
-  connections_->stop();  // the lobby reads no more messages
+  StopPolling();  // the lobby reads no more messages
   hide();
   if (game_) game_->show();
   for (int i = 1; i < ui_->Users->topLevelItemCount(); ++i)
