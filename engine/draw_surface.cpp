@@ -2,6 +2,8 @@
 // budget, picture loading and colour matching, fills, locks, keyed/plain/scaled/rotated copies.
 #include "engine/draw_surface.h"
 
+#include "engine/cos_table.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -42,15 +44,6 @@ void SolveSpan(int64_t a, int64_t d, int64_t lo, int64_t hi, int64_t& first, int
     first = CeilDiv(hi - 1 - a, d);
     last = FloorDiv(lo - a, d);
   }
-}
-
-const std::array<double, 256>& Cosines() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = std::cos(2.0 * std::numbers::pi * i / 256.0);
-    return t;
-  }();
-  return table;
 }
 
 // Pixel access by bytes per pixel. 2 and 4 are read as whole words; 3 byte by byte.
@@ -191,8 +184,6 @@ uint32_t Blend(const TPixelFormat& f, uint32_t s, uint32_t d, uint32_t alpha) {
 
 }  // namespace
 
-double CosTable(int32_t angle) { return Cosines()[static_cast<std::size_t>(angle & 255)]; }
-double SinTable(int32_t angle) { return Cosines()[static_cast<std::size_t>((angle + 192) & 255)]; }
 
 TPixelFormat PixelFormatForBitCount(int32_t bitCount) {
   switch (bitCount) {
@@ -644,8 +635,8 @@ void TDirectDrawSurface::BlitRotated(int32_t x, int32_t y, int32_t width, int32_
     }
   } unlock{*this, source};
 
-  const double c = CosTable(angle);
-  const double s = SinTable(angle);
+  const double c = TableCos(angle);
+  const double s = TableSin(angle);
   const double W = width, H = height;
 
   // Bounding box of the four turned corners, cut to the destination.

@@ -254,9 +254,5 @@ inline constexpr int32_t DDErrNoSurface = 5;
 inline constexpr int32_t DDErrRefused = 6;
 inline constexpr int32_t DDErrWrongFormat = 7;
 
-// The cosine table of the rotated draw: cos(2 * pi * i / 256), and sine as the cosine at
-// (a + 192) mod 256.
-double CosTable(int32_t angle);
-double SinTable(int32_t angle);
 
 }  // namespace quellrun
