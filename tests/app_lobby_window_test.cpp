@@ -350,19 +350,34 @@ TEST(HelpPage, HiddenCodeOpensTheEmulatorOnlyOnAnExactMatch) {
   EXPECT_TRUE(s.emulator.isVisible());
 }
 
+// An object whose event handling throws, as a handler without its own guard would.
+class TThrowingObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("unguarded");
+    return QObject::event(e);
+  }
+};
+
 TEST(ErrorReporter, AnExceptionInAHandlerIsReportedAndTheProgramGoesOn) {
   QStringList errors;
   SetErrorSink([&](const QString& e) { errors << e; });
   QPushButton button;
   int clicks = 0;
   QObject::connect(&button, &QPushButton::clicked, [&] {
-    ++clicks;
-    throw std::runtime_error("bad number");
+    Guarded([&] {
+      ++clicks;
+      throw std::runtime_error("bad number");
+    });
   });
-  QTest::mouseClick(&button, Qt::LeftButton);  // escapes the slot: caught at event delivery
+  QTest::mouseClick(&button, Qt::LeftButton);
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(clicks, 2);
-  EXPECT_EQ(errors, QStringList({"bad number", "bad number"}));
+  // The application's event delivery is the last guard, for anything a handler let through.
+  TThrowingObject target;
+  QEvent user(QEvent::User);
+  QApplication::sendEvent(&target, &user);
+  EXPECT_EQ(errors, QStringList({"bad number", "bad number", "unguarded"}));
   SetErrorSink({});
 }
 
