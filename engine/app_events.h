@@ -3,7 +3,9 @@
 // implements them (Qt for the program, a scripted null backend for tests).
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace quellrun {
 
@@ -45,6 +47,29 @@ class TActivationSource {
   virtual bool IsApplicationActive() const = 0;
   virtual void AddActivationListener(TActivationListener* listener) = 0;
   virtual void RemoveActivationListener(TActivationListener* listener) = 0;
+};
+
+// The listener list that activation sources share: registration order, and safe against a
+// listener that unregisters itself (or another) while being told.
+class TActivationListeners {
+ public:
+  void Add(TActivationListener* listener) { listeners_.push_back(listener); }
+  void Remove(TActivationListener* listener) { std::erase(listeners_, listener); }
+  std::size_t Count() const { return listeners_.size(); }
+
+  void Notify(bool active) const {
+    const auto listeners = listeners_;
+    for (TActivationListener* l : listeners) {
+      if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
+      if (active)
+        l->ApplicationActivated();
+      else
+        l->ApplicationDeactivated();
+    }
+  }
+
+ private:
+  std::vector<TActivationListener*> listeners_;
 };
 
 }  // namespace quellrun

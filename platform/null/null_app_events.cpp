@@ -24,25 +24,17 @@ bool TTestIdleHook::RunIdle() {
 }
 
 void TTestActivation::AddActivationListener(TActivationListener* listener) {
-  listeners_.push_back(listener);
+  listeners_.Add(listener);
 }
 
 void TTestActivation::RemoveActivationListener(TActivationListener* listener) {
-  std::erase(listeners_, listener);
+  listeners_.Remove(listener);
 }
 
 void TTestActivation::SetActive(bool active) {
   if (active == active_) return;
   active_ = active;
-  // A listener may unregister while being told; walk a copy.
-  const auto listeners = listeners_;
-  for (TActivationListener* l : listeners) {
-    if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
-    if (active)
-      l->ApplicationActivated();
-    else
-      l->ApplicationDeactivated();
-  }
+  listeners_.Notify(active);
 }
 
 }  // namespace quellrun

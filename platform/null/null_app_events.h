@@ -43,11 +43,11 @@ class TTestActivation : public TActivationSource {
   void RemoveActivationListener(TActivationListener* listener) override;
   // Changes the state and tells every listener; nothing when the state is unchanged.
   void SetActive(bool active);
-  std::size_t ListenerCount() const { return listeners_.size(); }
+  std::size_t ListenerCount() const { return listeners_.Count(); }
 
  private:
   bool active_;
-  std::vector<TActivationListener*> listeners_;
+  TActivationListeners listeners_;
 };
 
 }  // namespace quellrun

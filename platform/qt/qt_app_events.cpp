@@ -78,25 +78,18 @@ TQtActivation::TQtActivation(QObject* parent)
 bool TQtActivation::IsApplicationActive() const { return active_; }
 
 void TQtActivation::AddActivationListener(TActivationListener* listener) {
-  listeners_.push_back(listener);
+  listeners_.Add(listener);
 }
 
 void TQtActivation::RemoveActivationListener(TActivationListener* listener) {
-  std::erase(listeners_, listener);
+  listeners_.Remove(listener);
 }
 
 void TQtActivation::StateChanged(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
   if (active == active_) return;
   active_ = active;
-  const auto listeners = listeners_;
-  for (TActivationListener* l : listeners) {
-    if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
-    if (active)
-      l->ApplicationActivated();
-    else
-      l->ApplicationDeactivated();
-  }
+  listeners_.Notify(active);
 }
 
 }  // namespace quellrun

@@ -52,7 +52,7 @@ class TQtActivation : public QObject, public TActivationSource {
   void StateChanged(Qt::ApplicationState state);
 
   bool active_;
-  std::vector<TActivationListener*> listeners_;
+  TActivationListeners listeners_;
 };
 
 }  // namespace quellrun
