@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kColourRole = Qt::UserRole;
-constexpr std::int32_t kTile = 32;
 
 // A decimal integer with an optional leading minus sign, the whole text, in 32-bit range.
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
@@ -41,12 +40,6 @@ std::optional<std::string_view> TakeField(std::string_view& rest) {
   const std::string_view field = rest.substr(0, at);
   rest.remove_prefix(at + 1);
   return field;
-}
-
-// A map name that stays inside the maps directory.
-bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\\') == std::string_view::npos;
 }
 
 }  // namespace
@@ -133,7 +126,7 @@ void TMainForm::OnYouConnected(const std::string& payload, const QString& from) 
   const auto taken = TakeField(rest);
   const auto map = taken ? TakeField(rest) : std::nullopt;
   const auto x = map ? TakeField(rest) : std::nullopt;
-  if (!x || !AreColourDigits(*taken) || !IsPlainFileName(*map)) return;
+  if (!x || !AreColourDigits(*taken) || !quellrun::IsPlainMapFileName(*map)) return;
   const auto spawnX = ParseInteger(*x);
   const auto spawnY = ParseInteger(rest);
   if (!spawnX || !spawnY) return;
@@ -218,5 +211,5 @@ void TMainForm::OnGameStart(const std::string&, const QString& from) {
   if (game_) game_->show();
   // A lobby that never picked a colour starts in colour 0.
   const int colour = std::max(0, static_cast<int>(ColourNames().indexOf(ui_->ClientColor->currentText())));
-  if (game_) game_->Start(colour, lobby_.SpawnX * kTile, lobby_.SpawnY * kTile, lobby_.MapName);
+  if (game_) game_->Start(colour, lobby_.SpawnX * quellrun::kTileSize, lobby_.SpawnY * quellrun::kTileSize, lobby_.MapName);
 }

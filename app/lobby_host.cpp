@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kColourRole = Qt::UserRole;  // a row's colour index ("image index")
-constexpr std::int32_t kTile = 32;         // pixels per tile
 
 int RowColour(const QTreeWidgetItem* row) { return row->data(0, kColourRole).toInt(); }
 
@@ -93,7 +92,7 @@ void TMainForm::StartClick() {
   if (game_) game_->show();
   for (int i = 1; i < ui_->Users->topLevelItemCount(); ++i)
     puship(Message(TMessageCode::game_start), ui_->Users->topLevelItem(i)->text(1));
-  if (game_) game_->Start(ui_->ColorBox->currentIndex(), lobby_.SpawnX * kTile, lobby_.SpawnY * kTile, lobby_.MapName);
+  if (game_) game_->Start(ui_->ColorBox->currentIndex(), lobby_.SpawnX * quellrun::kTileSize, lobby_.SpawnY * quellrun::kTileSize, lobby_.MapName);
 }
 
 void TMainForm::Pushmap() {

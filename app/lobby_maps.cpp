@@ -22,7 +22,7 @@ void TMainForm::MapsChange() {
   if (box->currentText() == kRandomMap)
     box->setCurrentIndex(quellrun::PickRandomMapIndex(box->count(), [this](int n) { return RandomIndex(n); }));
   const QString name = box->currentText();
-  const std::string path = QFile::encodeName(QStringLiteral("maps/") + name).toStdString();
+  const std::string path = quellrun::MapPath(QFile::encodeName(name).toStdString());
   // A map that cannot be read raises its error here, before anything below changes.
   const quellrun::TLobbyMap map = quellrun::ReadLobbyMapFile(path);
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/map_facts.h"
+
 constexpr std::uint16_t LobbyPort = 21666;
 // A lobby reads at most this many bytes of a datagram; longer messages are lost whole.
 constexpr int kLobbyReceiveCapacity = 255;
@@ -49,5 +51,5 @@ inline const QStringList& ColourNames() {
 }
 
 inline const QString kRandomColour = QStringLiteral("<Случайно>");
-inline const QString kRandomMap = QStringLiteral("<Случайная карта>");
+inline const QString kRandomMap = QString::fromUtf8(quellrun::kRandomMapEntry.data(), quellrun::kRandomMapEntry.size());
 inline const QString kNotConnected = QStringLiteral("Не подключены");

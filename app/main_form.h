@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "app/lobby_protocol.h"
+#include "game/map_facts.h"
+
+using quellrun::TSpawnPoint;
 
 class QPainter;
 class QTimer;
@@ -25,12 +28,6 @@ class TEmulate;
 class TGameForm;
 namespace Ui { class TMainForm; }
 
-// One spawn point of the chosen map, in tiles.
-struct TSpawnPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-};
-
 // The lobby's shared values; all start zero, false or empty.
 struct TLobbyState {
   bool ServerMode = false;
@@ -39,7 +36,7 @@ struct TLobbyState {
   std::int32_t SpawnX = 0;
   std::int32_t SpawnY = 0;
   // Entries 1 to 8 hold spawn points; entry 0 stands for "no entry taken yet" and holds (0, 0).
-  std::array<TSpawnPoint, 9> SpawnTable{};
+  std::array<TSpawnPoint, quellrun::kSpawnTableSize> SpawnTable{};
   std::uint8_t SpawnCount = 0;
   std::uint8_t SpawnIndex = 0;
   QString TakenColours;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/in_out_error.h"
+#include "game/map_facts.h"
 
 namespace quellrun {
 
@@ -74,14 +75,6 @@ class EMapError : public std::runtime_error {
 
 // The largest number of columns or rows the lobby reader accepts for a preview.
 inline constexpr std::int32_t kMaxPreviewSide = 1024;
-
-inline constexpr int kMaxSpawnPoints = 8;
-
-struct TSpawnPoint {
-  std::int32_t X = 0;  // column, in tiles
-  std::int32_t Y = 0;  // row, in tiles
-  bool operator==(const TSpawnPoint&) const = default;
-};
 
 // The lobby's reading of a map: one tile kind per preview pixel, and the spawn points.
 struct TLobbyMap {

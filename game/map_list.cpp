@@ -14,11 +14,4 @@ int PickRandomMapIndex(int count, const TRandomBelow& randomBelow) {
   return randomBelow(count - 1);
 }
 
-std::string MapPath(std::string_view name) {
-  std::string path(kMapDirectory);
-  path += '/';
-  path += name;
-  return path;
-}
-
 }  // namespace quellrun

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "engine/directory_lister.h"
+#include "game/map_facts.h"
 
 namespace quellrun {
 
-// The last entry of the map list, standing for a map drawn at random (UTF-8).
-inline constexpr std::string_view kRandomMapEntry = "<Случайная карта>";
-inline constexpr std::string_view kMapDirectory = "maps";
-inline constexpr std::string_view kMapMask = "*.map";
 
 // The entries of the map list: every "maps/*.map" entry in the lister's order, then
 // kRandomMapEntry.
@@ -25,8 +22,5 @@ using TRandomBelow = std::function<int(int n)>;
 // with the random entry: uniformly one of the maps before it, never the random entry
 // itself while there is a map; with no maps (count 1) the random entry, index 0.
 int PickRandomMapIndex(int count, const TRandomBelow& randomBelow);
-
-// The path of a listed map relative to the working directory: "maps/" + name.
-std::string MapPath(std::string_view name);
 
 }  // namespace quellrun
