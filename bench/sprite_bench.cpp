@@ -12,6 +12,7 @@
 #include "engine/dx_sprite.h"
 #include "engine/image_list.h"
 #include "game/map_file.h"
+#include "platform/null/null_presenter.h"
 
 using namespace quellrun;
 
@@ -47,7 +48,7 @@ class TBenchVehicle : public TImageSprite {
 
 struct TWorld {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   std::unique_ptr<TDXDraw> draw;
   std::unique_ptr<TDXImageList> images;
   std::unique_ptr<TDXSpriteEngine> engine;

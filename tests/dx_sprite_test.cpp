@@ -11,6 +11,7 @@
 #include "engine/dx_draw.h"
 #include "engine/dx_sprite.h"
 #include "engine/image_list.h"
+#include "platform/null/null_presenter.h"
 
 using namespace quellrun;
 
@@ -382,7 +383,7 @@ TDIB Picture(const std::vector<std::string>& rows) {
 
 struct DisplayFixture : ::testing::Test {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   std::unique_ptr<TDXDraw> draw;
   std::unique_ptr<TDXImageList> images;
   std::unique_ptr<TDXSpriteEngine> engine;

@@ -251,7 +251,7 @@ TEST_F(MapFiles, ListsMapsInCaseInsensitiveOrderWithTheRandomEntryLast) {
 }
 
 TEST(MapList, RandomEntryFollowsTheListedMaps) {
-  TNullDirectoryLister lister;
+  TTestDirectoryLister lister;
   EXPECT_EQ(BuildMapList(lister), std::vector<std::string>{std::string(kRandomMapEntry)});
   lister.SetEntries("maps", {"a.map", "b.map"});
   EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"a.map", "b.map", std::string(kRandomMapEntry)}));
