@@ -124,8 +124,8 @@ class TXvfb {
                         byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12),
                         redMask = card(14), greenMask = card(15), blueMask = card(16), colours = card(19);
     if (format != 2 || width == 0 || height == 0 || width > 16384 || height > 16384) return {};
-    // Pixels are 3 or 4 bytes (xwd may state 24 bits for pixels stored in 32).
-    const std::uint32_t bytesPerPixel = bitsPerPixel == 24 && bytesPerLine < width * 4 ? 3 : 4;
+    // Pixels are packed in 3 bytes (24 bits) or stored in 4; rows may carry padding.
+    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
     if ((bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < width * bytesPerPixel) return {};
     const std::size_t data = std::size_t{headerSize} + std::size_t{colours} * 12;
     if (b.size() < data + std::size_t{bytesPerLine} * height) return {};
