@@ -9,7 +9,7 @@ namespace quellrun {
 // Counts beats of a fixed period on a steady clock. Each call of NextWait takes the next
 // beat and answers how long to wait for it from `now`. A caller that runs a little late
 // (a slow frame) is not made to wait until the late frames are made up, so the beats keep
-// their average rate; one that fell far behind (a stall of several beats: the machine was
+// their average rate; one that fell far behind (more than ten beats: the machine was
 // busy, the program was stopped) starts counting afresh from `now` instead of rushing
 // through the missed beats.
 class TFramePacer {
@@ -19,7 +19,7 @@ class TFramePacer {
   // 60 Hz: 16 666 667 ns.
   static constexpr TDuration kSixtyHertz{16'666'667};
 
-  explicit TFramePacer(TDuration period = kSixtyHertz, std::int32_t maxLateBeats = 4)
+  explicit TFramePacer(TDuration period = kSixtyHertz, std::int32_t maxLateBeats = 10)
       : period_(period), max_late_(period * maxLateBeats) {}
 
   // `now` is a reading of a steady clock (any fixed origin). The first call answers 0.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -131,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, QtPresenter,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Mesa's software driver, once unloaded at exit, leaves allocations a leak checker can no
+  // longer trace to it; kept loaded, they stay reachable. Nothing happens where it is absent.
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // no desktop bus here
   std::optional<TXvfb> xvfb;
   if (TXvfb::Installed()) {
     xvfb.emplace(std::vector<std::string>{"2560x2048x24"});
