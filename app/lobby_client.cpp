@@ -8,6 +8,7 @@
 #include "app/game_form.h"
 #include "app/main_form.h"
 #include "app/wire_text.h"
+#include "net/l_net.h"
 #include "ui_main_form.h"
 
 namespace {
@@ -52,7 +53,9 @@ void TMainForm::SetUpNameEdits() {
 }
 
 bool TMainForm::FromOwnServer(const QString& from) const {
-  return ui_->DisConnectB->isEnabled() && from == ui_->IpEdit->text();
+  // The same parse that chose where the join was sent, so "10.1" or "10.0.0.1 " in the
+  // edit still recognise replies from 10.0.0.1.
+  return ui_->DisConnectB->isEnabled() && NetDestination(from.toStdString()) == NetDestination(ui_->IpEdit->text().toStdString());
 }
 
 void TMainForm::ShowJoinUnderWay() {
@@ -111,7 +114,7 @@ void TMainForm::DisConnectBClick() {
 void TMainForm::ClientColorContextPopup() { puship(Message(TMessageCode::get_free_colors), ui_->IpEdit->text()); }
 
 void TMainForm::OnServerEcho(const std::string& payload, const QString& from) {
-  const QString name = FromWire(payload);
+  const QString name = ShownWireText(payload);
   QTreeWidget* list = ui_->Servers;
   for (int i = 0; i < list->topLevelItemCount(); ++i)
     if (list->topLevelItem(i)->text(0) == name) return;
@@ -175,7 +178,7 @@ void TMainForm::OnUserMap(const std::string& payload, const QString& from) {
   while (!rest.empty()) {
     const auto row = TakeField(rest);
     if (!row || row->size() < 2 || row->back() < '0' || row->back() > '7') return;
-    rows.push_back({FromWire(row->substr(0, row->size() - 1)), row->back() - '0'});
+    rows.push_back({ShownWireText(row->substr(0, row->size() - 1)), row->back() - '0'});
   }
   ui_->ServUsers->clear();
   for (const TRow& r : rows) {

@@ -16,8 +16,11 @@ int RowColour(const QTreeWidgetItem* row) { return row->data(0, kColourRole).toI
 
 char Digit(int colour) { return static_cast<char>('0' + colour); }
 
-// A name that the users list can carry: not empty, without ";".
-bool IsCarriableName(const std::string& name) { return !name.empty() && name.find(';') == std::string::npos; }
+// A name that the users list can carry and a label can show on one line: not empty,
+// without ";" and without control characters.
+bool IsCarriableName(const std::string& name) {
+  return !name.empty() && name.find(';') == std::string::npos && !HasControlCharacter(name);
+}
 
 }  // namespace
 
@@ -57,13 +60,12 @@ void TMainForm::MakeClick() {
   ui_->ColorBox->setEnabled(false);
   ui_->Samples1->setText(QStringLiteral("Игра \"%1\" создана").arg(lobby_.ServerTitle));
 
-  // Each creation takes the next filled spawn entry, going round after the last one, so
-  // the index never leaves the filled part of the table. A map without spawn points
-  // takes none: entry 0, (0, 0).
-  if (lobby_.SpawnCount == 0)
-    lobby_.SpawnIndex = 0;
-  else
-    lobby_.SpawnIndex = lobby_.SpawnIndex < lobby_.SpawnCount ? static_cast<std::uint8_t>(lobby_.SpawnIndex + 1) : 1;
+  // Each creation takes the next entry and the index is never reset. On a map with spawn
+  // points it goes round after the last filled entry, so the host always stands on one;
+  // on a map without any it still advances (round after entry 8) and the host takes
+  // (0, 0), as no spawn point exists.
+  const int filled = lobby_.SpawnCount > 0 ? lobby_.SpawnCount : quellrun::kMaxSpawnPoints;
+  lobby_.SpawnIndex = static_cast<std::uint8_t>(lobby_.SpawnIndex < filled ? lobby_.SpawnIndex + 1 : 1);
   const TSpawnPoint taken = SpawnForClients();
   lobby_.SpawnX = taken.X;
   lobby_.SpawnY = taken.Y;
@@ -164,7 +166,6 @@ void TMainForm::OnDisconnectUser(const std::string& payload, const QString& from
       removed = true;
     }
   }
-  if (!removed) return;
   ui_->Samples1->setText(QStringLiteral("Клиент отключился"));
-  Pushmap();  // the clients that stay see the list without the one that left
+  if (removed) Pushmap();  // the clients that stay see the list without the one that left
 }

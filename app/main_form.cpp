@@ -237,12 +237,17 @@ void TMainForm::ConnectionsTimer() {
     std::int32_t length = 0;
     std::uint16_t port = 0;
     const std::int32_t r = NetReceive(buffer, kLobbyReceiveCapacity, address, length, port);
-    if (r <= 0) break;
-    // The message ends at its first zero byte.
-    const auto* text = reinterpret_cast<const char*>(buffer);
-    const std::size_t n = strnlen(text, static_cast<std::size_t>(r));
-    OnPush(std::string(text, n), QString::fromLatin1(address.data(), static_cast<int>(address.size())));
-    if (polling_stopped_) break;  // a game started: the lobby reads no more
+    if (r > 0) {
+      // The message ends at its first zero byte.
+      const auto* text = reinterpret_cast<const char*>(buffer);
+      const std::size_t n = strnlen(text, static_cast<std::size_t>(r));
+      OnPush(std::string(text, n), QString::fromLatin1(address.data(), static_cast<int>(address.size())));
+      if (polling_stopped_) break;  // a game started: the lobby reads no more
+    } else if (!NetWaiting()) {
+      break;  // nothing waiting: the tick is over
+    }
+    // An empty payload, an oversized datagram or a receive error carries no message: it
+    // is skipped and reading goes on, so a trickle of them cannot hold the rest back.
     if (spent.elapsed() >= kPollBudgetMs) break;
   }
 }
@@ -286,7 +291,7 @@ void TMainForm::OnChatLine(const std::string& payload, const QString&) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->Buttons && event->type() == QEvent::KeyPress) {
     bool consumed = false;
-    Guarded([&] { consumed = ButtonsKeyDown(static_cast<QKeyEvent*>(event)->key()); });
+    Guarded([&] { consumed = ButtonsKeyDown(*static_cast<QKeyEvent*>(event)); });
     return consumed;
   }
   return QWidget::eventFilter(watched, event);

@@ -20,6 +20,7 @@
 
 using quellrun::TSpawnPoint;
 
+class QKeyEvent;
 class QPainter;
 class QTimer;
 class QTreeWidget;
@@ -155,7 +156,7 @@ class TMainForm : public QWidget {
   void OnRefusal(TMessageCode code, const std::string& payload, const QString& from);
 
   // Settings page: a key pressed on the key list. True when the key was consumed.
-  bool ButtonsKeyDown(int key);
+  bool ButtonsKeyDown(const QKeyEvent& event);
   // Colour pickers.
   void SetUpColourPickers();
   // Name edits refuse ";", which the users list cannot carry.

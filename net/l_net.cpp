@@ -25,6 +25,10 @@ std::uint32_t Destination(const char* address) {
 
 const TNetState& NetState() { return g_net; }
 
+bool NetWaiting() { return HasSocket() && net_io::Readable(g_net.NetSocket); }
+
+std::uint32_t NetDestination(const std::string& address) { return net_io::ParseAddress(address); }
+
 bool NetStartup() {
   NetShutdown();
   g_net.NetReady = false;

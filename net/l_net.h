@@ -76,3 +76,10 @@ std::int32_t NetSendTo(const char* address, std::uint16_t port, bool acknowledge
 // `capacity` is discarded whole.
 std::int32_t NetReceive(std::uint8_t* buffer, std::int32_t capacity, std::string& address,
                         std::int32_t& length, std::uint16_t& port);
+// True when something is waiting to be read: a datagram of any size, or a receive error
+// the next read will report. A poll that got no message from NetReceive reads on while
+// this holds, so that only "nothing waiting" ends it.
+bool NetWaiting();
+// The address NetSendTo sends to for `address` (dotted text): the standard dotted-quad
+// parse, 255.255.255.255 for text it rejects. Host byte order.
+std::uint32_t NetDestination(const std::string& address);

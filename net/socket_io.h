@@ -27,6 +27,9 @@ int SendTo(int sock, const std::uint8_t* data, int len, std::uint32_t address, s
 // nothing waiting, an error, or a datagram longer than `capacity` (discarded whole).
 int ReceiveFrom(int sock, std::uint8_t* buf, int capacity, std::uint32_t* address, std::uint16_t* port);
 
+// True when a datagram, or an error the socket reports on its next read, is waiting.
+bool Readable(int sock);
+
 // The standard dotted-quad parser: "a.b.c.d" to host byte order; text it rejects yields
 // 255.255.255.255, its error value.
 std::uint32_t ParseAddress(const std::string& text);

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -79,6 +80,15 @@ int ReceiveFrom(int sock, std::uint8_t* buf, int capacity, std::uint32_t* addres
   *address = ntohl(a.sin_addr.s_addr);
   *port = ntohs(a.sin_port);
   return static_cast<int>(n);
+}
+
+bool Readable(int sock) {
+  pollfd p{sock, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 && (p.revents & (POLLIN | POLLERR)) != 0;
 }
 
 std::uint32_t ParseAddress(const std::string& text) {
