@@ -63,6 +63,14 @@ TEST(MapText, LineEndsCarriageReturnsAndEndOfText) {
   EXPECT_EQ(Lines(""), V{});
 }
 
+TEST(MapText, AnOverlongLineKeepsItsUsefulStartAndTheNextLineFollows) {
+  const std::string row = "A" + std::string(kMaxMapLineBytes - 2, ' ') + "#";
+  const std::vector<std::string> lines = Lines(row + std::string(10'000'000, '#') + "\nnext\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], row);  // the first kMaxMapLineBytes bytes, nothing more
+  EXPECT_EQ(lines[1], "next");
+}
+
 std::string Picture(const TLobbyMap& map) {
   std::string rows;
   for (int y = 0; y < map.Height; ++y) {
