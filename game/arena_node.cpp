@@ -138,6 +138,8 @@ void TArenaNode::NoteVehicle(const TVehicleState& state, std::uint32_t nowMs) {
 }
 
 void TArenaNode::Acknowledged(TPeerState& peer, std::uint8_t owner, std::uint32_t acked) {
+  // A peer cannot hold more of a stream than there is of it here.
+  acked = std::min<std::uint32_t>(acked, static_cast<std::uint32_t>(logs_[owner].Events.size()));
   std::uint32_t& held = peer.Acked[owner];
   if (acked <= held) return;  // acknowledgements only grow; an older one arrived late
   std::deque<std::uint32_t>& sent = peer.SentAt[owner];

@@ -298,3 +298,28 @@ TEST(ArenaNode, RemoteVehiclesAreDrawnAFewTicksAheadAtMostAndNotOnceStaleOrExplo
   toAnn(1040);
   EXPECT_TRUE(ann.RemoteVehicles(1040).empty());
 }
+
+TEST(ArenaNode, AnAcknowledgementBeyondTheStreamCannotSkipOrOverrun) {
+  TArenaNode host(HostConfig(), 0);
+  TArenaNode ann(ClientConfig(kAnn, "Ann"), 0);
+  const auto first = host.Outgoing(0);
+  for (const TOutgoing& o : first) {
+    if (o.Address == kAnnAddr) {
+      ASSERT_TRUE(ann.Receive(kHostAddr, o.Bytes.data(), o.Bytes.size(), 0));
+    }
+  }
+  // Ann claims to hold every event the host will ever make.
+  TArenaMessage claim = *Parse(ann.Outgoing(0).at(0).Bytes.data(), ann.Outgoing(0).at(0).Bytes.size());
+  claim.Acks[kHost] = 0xFFFFFFFF;
+  const std::vector<std::uint8_t> bytes = Encode(claim);
+  ASSERT_TRUE(host.Receive(kAnnAddr, bytes.data(), bytes.size(), 0));
+  // The host's next segments still go to her.
+  host.LocalTick(1, TVehicleState{kHost, 1, 1, 1, 0});
+  host.AddLocalEvent(TEventKind::Segment, 7, 8);
+  for (const TOutgoing& o : host.Outgoing(16)) {
+    if (o.Address == kAnnAddr) {
+      ASSERT_TRUE(ann.Receive(kHostAddr, o.Bytes.data(), o.Bytes.size(), 16));
+    }
+  }
+  EXPECT_EQ(ann.Events(kHost).size(), 1u);
+}
