@@ -19,7 +19,7 @@ set(CPACK_PACKAGE_VENDOR "Quellrun")
 set(CPACK_PACKAGE_CONTACT "Quellrun developers <quellrun@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "LAN arcade game: steer a vehicle that lays a deadly trail")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Each player steers a vehicle that drives forward by itself and lays a dotted trail\n in the player's colour; touch a wall or any trail and you explode. One player hosts\n a game on the local network, the others find it in their lobby and join.")
+    "Each player steers a vehicle that drives forward by itself and lays a dotted trail\nin the player's colour; touch a wall or any trail and you explode. One player hosts\na game on the local network, the others find it in their lobby and join.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
