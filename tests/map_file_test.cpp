@@ -266,6 +266,22 @@ TEST(MapList, RandomEntryFollowsTheListedMaps) {
   EXPECT_EQ(MapPath("a.map"), "maps/a.map");
 }
 
+TEST(MapList, AnInstalledProgramReadsItsInstalledMapsWhenTheWorkingDirectoryHasNone) {
+  EXPECT_EQ(ChooseMapDirectory(true, "/usr/share/quellrun/maps"), "maps");
+  EXPECT_EQ(ChooseMapDirectory(false, "/usr/share/quellrun/maps"), "/usr/share/quellrun/maps");
+  EXPECT_EQ(ChooseMapDirectory(false, ""), "maps");
+
+  // The lobby's list and the level's path follow the choice together.
+  SetMapDirectory("/usr/share/quellrun/maps");
+  TNullDirectoryLister lister;
+  lister.SetEntries("maps", {"local.map"});
+  lister.SetEntries("/usr/share/quellrun/maps", {"arena.map"});
+  EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"arena.map", std::string(kRandomMapEntry)}));
+  EXPECT_EQ(MapPath("arena.map"), "/usr/share/quellrun/maps/arena.map");
+  SetMapDirectory(std::string(kMapDirectory));
+  EXPECT_EQ(MapPath("arena.map"), "maps/arena.map");
+}
+
 TEST(MapList, RandomPickNeverTakesTheRandomEntryWhileThereIsAMap) {
   std::mt19937 generator(12345);
   const TRandomBelow randomBelow = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(generator); };
