@@ -169,10 +169,10 @@ TEST(LobbyWindow, ConnectButtonFollowsAddressNameAndDisconnectButton) {
   EXPECT_FALSE(w.ConnectB->isEnabled());
   QTest::keyClicks(w.ClientName, "Ann");
   EXPECT_TRUE(w.ConnectB->isEnabled());
-  w.DisConnectB->setEnabled(true);
+  s.lobby->Session().Join().DisconnectEnabled = true;  // a join under way
   s.lobby->CanConnect();
   EXPECT_FALSE(w.ConnectB->isEnabled());
-  w.DisConnectB->setEnabled(false);
+  s.lobby->Session().Join().DisconnectEnabled = false;
   w.IpEdit->clear();
   EXPECT_FALSE(w.ConnectB->isEnabled());
 }
@@ -180,8 +180,9 @@ TEST(LobbyWindow, ConnectButtonFollowsAddressNameAndDisconnectButton) {
 TEST(LobbyWindow, PickingAClientColourEnablesConnectAtOnce) {
   TLobbyWindows s;
   Ui::TMainForm& w = s.w();
-  w.ClientColor->clear();
-  w.ClientColor->addItems({"Синий", "Серый", "<Случайно>"});
+  s.lobby->Session().Join().ColourItems = {2, 4, kRandomItem};  // blue, grey, random
+  s.lobby->Render();
+  ASSERT_EQ(w.ClientColor->itemText(2), "<Случайно>");
   w.ClientColor->setCurrentIndex(2);
   s.lobby->ClientColorChange();
   EXPECT_TRUE(w.ClientColor->currentIndex() == 0 || w.ClientColor->currentIndex() == 1);
