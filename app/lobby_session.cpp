@@ -155,6 +155,13 @@ void TLobbySession::MakeClick(const std::string& map, const std::string& title, 
 
 void TLobbySession::IservTimer() {
   if (hooks_.Push) hooks_.Push(Message(TMessageCode::server_echo, ToWire(lobby_.ServerTitle)));
+  // A lost game_start would leave its client in the lobby for good: the next two presence
+  // ticks after the start send it again. A client that started reads no more, so the
+  // copies change nothing for one that got the first.
+  if (start_repeats_ > 0) {
+    --start_repeats_;
+    for (const TPlayer& client : ClientPlayers()) PushIp(Message(TMessageCode::game_start), client.Address);
+  }
 }
 
 void TLobbySession::StopServButtonClick() {
@@ -180,6 +187,7 @@ void TLobbySession::StartClick() {
   std::vector<std::string> clients;
   for (const TPlayer& client : ClientPlayers()) clients.push_back(client.Address);
   Launch(host_colour_, clients);
+  start_repeats_ = kStartRepeats;
 }
 
 void TLobbySession::Pushmap() {

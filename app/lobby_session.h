@@ -170,6 +170,7 @@ class TLobbySession {
   std::vector<TServerRow> servers_;
   std::string address_;  // the join page's address edit
   std::string name_;     // the join page's name edit
-  int start_repeats_ = 0;  // game_start copies still to send on the next presence ticks
+  static constexpr int kStartRepeats = 2;
+  int start_repeats_ = 0;  // presence ticks still to send game_start again on
   std::mt19937 random_;
 };
