@@ -307,17 +307,21 @@ void TLobbySession::ConnectBClick() {
   join_.Status = "Подключились удачно";
 }
 
-void TLobbySession::DisConnectBClick() {
+void TLobbySession::ShowNotJoined(bool colourEnabled, const char* status) {
   join_.DisconnectEnabled = false;
-  PushIp(Message(TMessageCode::disconnect_user, ToWire(name_)), address_);
   join_.AddressEnabled = true;
   join_.NameEnabled = true;
-  join_.ColourEnabled = false;
+  join_.ColourEnabled = colourEnabled;
   join_.ConnectEnabled = true;
   join_.ServersClickable = true;
-  join_.Status = "Отключились";
+  join_.Status = status;
   lobby_.ColourPicked = false;
   join_.Users.clear();
+}
+
+void TLobbySession::DisConnectBClick() {
+  PushIp(Message(TMessageCode::disconnect_user, ToWire(name_)), address_);
+  ShowNotJoined(false, "Отключились");
 }
 
 void TLobbySession::ClientColorChange(int selected) {
@@ -378,15 +382,8 @@ void TLobbySession::OnUserMap(const std::string& payload) {
 
 void TLobbySession::OnDisconnectServer() {
   if (join_.ConnectEnabled) return;  // only while a join is under way or done
-  join_.Users.clear();
-  join_.DisconnectEnabled = false;
-  join_.AddressEnabled = true;
-  join_.NameEnabled = true;
-  join_.ColourEnabled = true;
-  join_.ConnectEnabled = true;
-  join_.ServersClickable = true;
-  join_.Status = "Сервер отключился";
-  lobby_.ColourPicked = false;
+  // Unlike the disconnect button this leaves the colour box enabled, with its last list.
+  ShowNotJoined(true, "Сервер отключился");
 }
 
 void TLobbySession::OnGameStart() {

@@ -159,6 +159,8 @@ class TLobbySession {
   std::string TakenColourDigits() const;
   void FillClientColours(const std::string& taken);
   void ShowJoinUnderWay();
+  // The join page back to "not joined": the edits and connect enabled, the users list empty.
+  void ShowNotJoined(bool colourEnabled, const char* status);
   void PushIp(const std::string& message, const std::string& address);
 
   THooks hooks_;
