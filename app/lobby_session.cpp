@@ -155,6 +155,13 @@ void TLobbySession::MakeClick(const std::string& map, const std::string& title, 
 
 void TLobbySession::IservTimer() {
   if (hooks_.Push) hooks_.Push(Message(TMessageCode::server_echo, ToWire(lobby_.ServerTitle)));
+  // A lost game_start would leave its client in the lobby for good: the next two presence
+  // ticks after the start send it again. A client that started reads no more, so the
+  // copies change nothing for one that got the first.
+  if (start_repeats_ > 0) {
+    --start_repeats_;
+    for (const TPlayer& client : ClientPlayers()) PushIp(Message(TMessageCode::game_start), client.Address);
+  }
 }
 
 void TLobbySession::StopServButtonClick() {
@@ -180,6 +187,7 @@ void TLobbySession::StartClick() {
   std::vector<std::string> clients;
   for (const TPlayer& client : ClientPlayers()) clients.push_back(client.Address);
   Launch(host_colour_, clients);
+  start_repeats_ = kStartRepeats;
 }
 
 void TLobbySession::Pushmap() {
@@ -299,17 +307,21 @@ void TLobbySession::ConnectBClick() {
   join_.Status = "Подключились удачно";
 }
 
-void TLobbySession::DisConnectBClick() {
+void TLobbySession::ShowNotJoined(bool colourEnabled, const char* status) {
   join_.DisconnectEnabled = false;
-  PushIp(Message(TMessageCode::disconnect_user, ToWire(name_)), address_);
   join_.AddressEnabled = true;
   join_.NameEnabled = true;
-  join_.ColourEnabled = false;
+  join_.ColourEnabled = colourEnabled;
   join_.ConnectEnabled = true;
   join_.ServersClickable = true;
-  join_.Status = "Отключились";
+  join_.Status = status;
   lobby_.ColourPicked = false;
   join_.Users.clear();
+}
+
+void TLobbySession::DisConnectBClick() {
+  PushIp(Message(TMessageCode::disconnect_user, ToWire(name_)), address_);
+  ShowNotJoined(false, "Отключились");
 }
 
 void TLobbySession::ClientColorChange(int selected) {
@@ -370,15 +382,8 @@ void TLobbySession::OnUserMap(const std::string& payload) {
 
 void TLobbySession::OnDisconnectServer() {
   if (join_.ConnectEnabled) return;  // only while a join is under way or done
-  join_.Users.clear();
-  join_.DisconnectEnabled = false;
-  join_.AddressEnabled = true;
-  join_.NameEnabled = true;
-  join_.ColourEnabled = true;
-  join_.ConnectEnabled = true;
-  join_.ServersClickable = true;
-  join_.Status = "Сервер отключился";
-  lobby_.ColourPicked = false;
+  // Unlike the disconnect button this leaves the colour box enabled, with its last list.
+  ShowNotJoined(true, "Сервер отключился");
 }
 
 void TLobbySession::OnGameStart() {

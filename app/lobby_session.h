@@ -159,6 +159,8 @@ class TLobbySession {
   std::string TakenColourDigits() const;
   void FillClientColours(const std::string& taken);
   void ShowJoinUnderWay();
+  // The join page back to "not joined": the edits and connect enabled, the users list empty.
+  void ShowNotJoined(bool colourEnabled, const char* status);
   void PushIp(const std::string& message, const std::string& address);
 
   THooks hooks_;
@@ -170,6 +172,7 @@ class TLobbySession {
   std::vector<TServerRow> servers_;
   std::string address_;  // the join page's address edit
   std::string name_;     // the join page's name edit
-  int start_repeats_ = 0;  // game_start copies still to send on the next presence ticks
+  static constexpr int kStartRepeats = 2;
+  int start_repeats_ = 0;  // presence ticks still to send game_start again on
   std::mt19937 random_;
 };

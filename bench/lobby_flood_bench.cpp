@@ -69,6 +69,20 @@ long ResidentKb() {
 
 using Clock = std::chrono::steady_clock;
 
+// Reads acknowledgements until `until`, recording each probe's round trip.
+void CollectAcks(int fd, const std::vector<Clock::time_point>& sent_at, std::vector<double>& latencies_ms,
+                 Clock::time_point until) {
+  while (Clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 2) != 1) continue;
+    unsigned char ack[8];
+    if (::recv(fd, ack, sizeof ack, 0) == 3 && ack[0] == 1) {
+      const std::uint16_t got = static_cast<std::uint16_t>(ack[1] | (ack[2] << 8));
+      latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_at[got]).count());
+    }
+  }
+}
+
 enum class TFlood { Chat, Junk };
 
 // The datagram number `n` of a flood.
@@ -121,28 +135,10 @@ void BM_LobbyUnderFlood(benchmark::State& state) {
         sent_at[id] = Clock::now();
         SendTo(fd, d);
         ++probes;
-        const auto next = Clock::now() + std::chrono::milliseconds(20);
-        while (Clock::now() < next) {
-          pollfd p{fd, POLLIN, 0};
-          if (::poll(&p, 1, 2) != 1) continue;
-          unsigned char ack[8];
-          if (::recv(fd, ack, sizeof ack, 0) == 3 && ack[0] == 1) {
-            const std::uint16_t got = static_cast<std::uint16_t>(ack[1] | (ack[2] << 8));
-            latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_at[got]).count());
-          }
-        }
+        CollectAcks(fd, sent_at, latencies_ms, Clock::now() + std::chrono::milliseconds(20));
       }
       // Late acknowledgements still count, up to 250 ms after the last probe.
-      const auto end = Clock::now() + std::chrono::milliseconds(250);
-      while (Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 10) != 1) continue;
-        unsigned char ack[8];
-        if (::recv(fd, ack, sizeof ack, 0) == 3 && ack[0] == 1) {
-          const std::uint16_t got = static_cast<std::uint16_t>(ack[1] | (ack[2] << 8));
-          latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_at[got]).count());
-        }
-      }
+      CollectAcks(fd, sent_at, latencies_ms, Clock::now() + std::chrono::milliseconds(250));
       ::close(fd);
     });
 

@@ -18,6 +18,7 @@
 #include "app/error_reporter.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
+#include "app/lobby_session.h"
 #include "app/map_preview.h"
 #include "app/wire_text.h"
 #include "app_test_main.h"
@@ -314,6 +315,77 @@ TEST(LobbyHost, StartSendsTheGameStartToEachClientAndHidesTheLobby) {
   EXPECT_TRUE(s.game.isVisible());
   EXPECT_FALSE(s.lobby->Connections().isActive());
   EXPECT_TRUE(s.lobby->Iserv().isActive());  // the presence broadcast goes on during play
+  // The next two presence ticks send the start again; the third only announces.
+  const TSent echo{Msg(TMessageCode::server_echo, "Host"), QString()};
+  const TSent start{Msg(TMessageCode::game_start), kClientB};
+  for (const auto& expected : {std::vector<TSent>{echo, start}, std::vector<TSent>{echo, start}, std::vector<TSent>{echo}}) {
+    s.lobby->IservTimer();
+    EXPECT_EQ(s.TakeSent(), expected);
+  }
+}
+
+// ---- the launch, on the session alone ------------------------------------------------------------
+
+// A session whose hooks write down what happens, in order.
+struct TLaunchLog {
+  TLaunchLog() {
+    TLobbySession::THooks h;
+    h.Push = [this](const std::string& m) { log.push_back("push " + std::to_string(m[0])); };
+    h.PushIp = [this](const std::string& m, const std::string& a) { log.push_back("puship " + std::to_string(m[0]) + " " + a); };
+    h.LeaveLobby = [this] { log.push_back("leave"); };
+    h.StartGame = [this](int c, std::int32_t x, std::int32_t y, const std::string& map) {
+      log.push_back("start " + std::to_string(c) + " " + std::to_string(x) + " " + std::to_string(y) + " " + map);
+    };
+    session = std::make_unique<TLobbySession>(std::move(h));
+  }
+  std::vector<std::string> Take() { return std::exchange(log, {}); }
+  std::vector<std::string> log;
+  std::unique_ptr<TLobbySession> session;
+};
+
+TEST(LobbyLaunch, HostLeavesTellsEachClientThenStartsInItsColourAtItsSpawnPoint) {
+  TLaunchLog l;
+  l.session->SetMap({{5, 5}, {3, 7}});
+  l.session->MakeClick("duel.map", "Host", 1);
+  l.session->StopServButtonClick();
+  l.session->MakeClick("duel.map", "Host", 1);  // the second game takes entry 2: (3, 7)
+  l.session->OnPush(Msg(TMessageCode::connect_user_ok, "Bob2"), "10.0.0.2");
+  l.session->OnPush(Msg(TMessageCode::connect_user_ok, "Cid3"), "10.0.0.3");
+  l.Take();
+  l.session->StartClick();
+  EXPECT_EQ(l.Take(), (std::vector<std::string>{"leave", "puship 13 10.0.0.2", "puship 13 10.0.0.3",
+                                                 "start 1 96 224 duel.map"}));
+  // A server without clients starts alone.
+  TLaunchLog alone;
+  alone.session->MakeClick("duel.map", "Solo", 4);
+  alone.Take();
+  alone.session->StartClick();
+  EXPECT_EQ(alone.Take(), (std::vector<std::string>{"leave", "start 4 0 0 duel.map"}));
+}
+
+TEST(LobbyLaunch, ClientStartsInTheColourItJoinedWith) {
+  struct TCase {
+    const char* taken;
+    int picked;  // position in the colour box; -1 when the client never picked
+    const char* expected;
+  } cases[] = {
+      {"0", 1, "start 2 64 96 arena.map"},   // red taken: blue is the list's second item
+      {"01", 0, "start 2 64 96 arena.map"},  // blue is the first
+      {"0", -1, "start 0 64 96 arena.map"},  // never picked: colour 0
+  };
+  for (const TCase& c : cases) {
+    TLaunchLog l;
+    l.session->SetJoinFields("10.0.0.1", "Ann");
+    l.session->ConnectBClick();
+    l.session->OnPush(Msg(TMessageCode::you_connected, std::string(c.taken) + ";arena.map;2;3"), "10.0.0.1");
+    if (c.picked >= 0) {
+      l.session->ClientColorChange(c.picked);
+      l.session->ConnectBClick();
+    }
+    l.Take();
+    l.session->OnPush(Msg(TMessageCode::game_start), "10.0.0.1");
+    EXPECT_EQ(l.Take(), (std::vector<std::string>{"leave", c.expected})) << c.taken << " " << c.picked;
+  }
 }
 
 // ---- client side -------------------------------------------------------------------------------

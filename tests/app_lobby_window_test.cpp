@@ -387,14 +387,16 @@ TEST(HostileText, TheErrorDialogShowsItsMessageAsPlainText) {
 }
 
 TEST(Dispatcher, UnknownAndUnhandledCodesChangeNothing) {
-  QUELLRUN_REQUIRE_NETNS();
-  TLobbyWindows s;
-  TUdpPeer peer(kPeerPort, kPort);
+  // Every send of the lobby is written down, whatever port it would go to.
+  std::vector<std::string> sent;
+  TMainForm::TOptions options{[] { return true; }, kPort,
+                              [&](const std::string& m, const QString&) { sent.push_back(m); }};
+  TLobbyWindows s(options);
   for (char code : {'\x05', '\x08', '\x09', '\x7F', '\xFF', 'Z'}) s.lobby->OnPush(std::string(1, code) + "x", "127.0.0.1");
   s.lobby->OnPush("", "127.0.0.1");
   EXPECT_TRUE(s.ChatLines().isEmpty());
   EXPECT_EQ(s.w().Servers->topLevelItemCount(), 0);
-  EXPECT_TRUE(peer.Idle());  // no reply
+  EXPECT_TRUE(sent.empty());  // no reply, to get_free_colors (5) included
 }
 
 TEST(Emulator, ServerEchoAndChatLineReachTheDispatcher) {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string message(reinterpret_cast<const char*>(data), size);
   const std::string payload = size > 0 ? message.substr(1) : std::string();
 
-  if (const auto a = ParseYouConnected(payload)) Check(EncodeYouConnected(*a) == payload || payload.find('+') == std::string::npos);
+  if (const auto a = ParseYouConnected(payload)) Check(ParseYouConnected(EncodeYouConnected(*a)) == a);
   if (const auto j = ParseConnectUserOk(payload)) Check(EncodeConnectUserOk(*j) == payload);
   if (const auto rows = ParseUserMap(payload)) Check(EncodeUserMap(*rows) == payload);
   if (const auto digits = ParseColourDigits(payload)) Check(*digits == payload);
