@@ -5,31 +5,34 @@
 #include <optional>
 
 #include "app/main_form.h"
+#include "engine/dx_input.h"
+#include "platform/qt/qt_input.h"
 #include "ui_main_form.h"
 
 namespace {
 
-// The name shown for a key, or nothing for keys the list cannot show.
-std::optional<QString> KeyName(int key) {
+// The name shown for a virtual-key code, or nothing for keys the list cannot show.
+std::optional<QString> KeyName(std::uint8_t key) {
   switch (key) {
-    case Qt::Key_Space: return QStringLiteral("Пробел");
-    case Qt::Key_Left: return QStringLiteral("Курсор влево");
-    case Qt::Key_Right: return QStringLiteral("Курсор вправо");
-    case Qt::Key_Down: return QStringLiteral("Курсор вниз");
-    case Qt::Key_Up: return QStringLiteral("Курсор вверх");
+    case quellrun::vk::Space: return QStringLiteral("Пробел");
+    case quellrun::vk::Left: return QStringLiteral("Курсор влево");
+    case quellrun::vk::Right: return QStringLiteral("Курсор вправо");
+    case quellrun::vk::Down: return QStringLiteral("Курсор вниз");
+    case quellrun::vk::Up: return QStringLiteral("Курсор вверх");
     default: break;
   }
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return QString(QChar(key));
+  if (key >= 'A' && key <= 'Z') return QString(QChar(key));
   return std::nullopt;
 }
 
 }  // namespace
 
-bool TMainForm::ButtonsKeyDown(int key) {
+bool TMainForm::ButtonsKeyDown(const QKeyEvent& event) {
   QTreeWidget* list = ui_->Buttons;
   if (list->topLevelItemCount() == 0) return false;
   if (!list->currentItem()) return true;
-  const std::optional<QString> name = KeyName(key);
+  // The key by its place on the keyboard, so that W is "W" under any layout.
+  const std::optional<QString> name = KeyName(quellrun::VirtualKeyFromKeyEvent(event, true));
   if (!name) return false;  // the list handles the key as usual (Home, End, ...)
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
   if (!selected.isEmpty()) selected.front()->setText(1, *name);

@@ -212,8 +212,9 @@ TEST(LobbyMultiHost, ThreeLobbiesOnAPrivateNetwork) {
   // Cid leaves: the host drops its row and Bob sees the shorter list.
   cid.Do({"click", "DisConnectB"});
   EXPECT_EQ(cid.Text("Samples2"), "Отключились");
-  EXPECT_EQ(host.WaitText("Samples1", "Клиент отключился"), "Клиент отключился");
+  host.WaitFor({"rows", "Users"}, [](const QString& r) { return !r.contains("Cid"); });
   EXPECT_EQ(host.Rows("Users").size(), 2);
+  EXPECT_EQ(host.Text("Samples1"), "Клиент отключился");
   EXPECT_EQ(bob.WaitFor({"rows", "ServUsers"}, [](const QString& r) { return !r.contains("Cid"); }), "Арена||0|1\tBob||1|1");
 
   // The host stops: Bob is told the server went away.

@@ -22,7 +22,7 @@ struct Received {
 };
 
 Received Receive(std::int32_t capacity = 255) {
-  ::usleep(20000);  // let loopback deliver what the peer just sent
+  EXPECT_TRUE(FlushLoopback());  // what the peer just sent has arrived
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(capacity));
   std::string address;
   std::int32_t length = -2;
@@ -93,7 +93,7 @@ TEST_F(NetLayer, AcknowledgedIdsStartAtFiveAndWrapBackToFive) {
   for (const auto& p : NetState().NetPending) EXPECT_GE(p->Id, 5);
 }
 
-TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceAndAgainAfter128Others) {
+TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceStillAfter127OthersAgainAfter128) {
   peer_.Send(Acknowledged(77, "hello"));
   peer_.Send(Acknowledged(77, "hello"));
   Received r = Receive();
@@ -104,12 +104,39 @@ TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceAndAgainAfter128Others) {
   EXPECT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{1, 77, 0}));
   EXPECT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{1, 77, 0}));
 
-  for (std::uint16_t id = 1000; id < 1128; ++id) {
-    peer_.Send(Acknowledged(id, "x"));
-    ASSERT_EQ(Receive().result, 1);
-  }
+  const auto others = [&](std::uint16_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+      peer_.Send(Acknowledged(static_cast<std::uint16_t>(first + i), "x"));
+      ASSERT_EQ(Receive().result, 1);
+    }
+  };
+  others(1000, 127);
   peer_.Send(Acknowledged(77, "hello"));
-  EXPECT_EQ(Receive().payload, "hello");
+  EXPECT_EQ(Receive().result, -1) << "still a repeat after 127 others";
+  others(2000, 1);
+  peer_.Send(Acknowledged(77, "hello"));
+  EXPECT_EQ(Receive().payload, "hello") << "delivered again after 128 others";
+}
+
+TEST_F(NetLayer, RepeatsAreTheSameIdFromTheSameSenderOnly) {
+  // Every lobby starts its ids at 5: a second sender's first datagram is no repeat.
+  TUdpPeer second(kPeerPort + 1, kLayerPort);
+  peer_.Send(Acknowledged(5, "one"));
+  second.Send(Acknowledged(5, "two"));
+  EXPECT_EQ(Receive().payload, "one");
+  EXPECT_EQ(Receive().payload, "two");
+}
+
+TEST_F(NetLayer, AnAcknowledgementCountsOnlyFromTheAddressAndPortSentTo) {
+  SendPlain("ping", "127.0.0.1", true);
+  ASSERT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{2, 5, 0, 'p', 'i', 'n', 'g'}));
+  TUdpPeer stranger(kPeerPort + 1, kLayerPort);
+  stranger.Send({1, 5, 0});
+  EXPECT_EQ(Receive().result, -1);
+  EXPECT_EQ(NetState().NetPending.back()->State, 1);
+  peer_.Send({1, 5, 0});
+  EXPECT_EQ(Receive().result, -1);
+  EXPECT_EQ(NetState().NetPending.back()->State, 255);
 }
 
 TEST_F(NetLayer, AcknowledgementThenPlainDatagramHandledInOneCall) {
@@ -125,7 +152,7 @@ TEST_F(NetLayer, AcknowledgementThenPlainDatagramHandledInOneCall) {
 
 TEST_F(NetLayer, SingleKindByteIsAnEmptyMessage) {
   peer_.Send({0});
-  ::usleep(20000);
+  ASSERT_TRUE(FlushLoopback());
   std::uint8_t buf[255];
   std::string address = "untouched";
   std::int32_t length = -2;
