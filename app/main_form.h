@@ -16,6 +16,7 @@
 
 #include "app/lobby_protocol.h"
 #include "app/lobby_session.h"
+#include "engine/app_events.h"
 
 class QKeyEvent;
 class QPainter;
@@ -34,6 +35,8 @@ class TMainForm : public QWidget {
     std::uint16_t port = LobbyPort;         // the lobby's UDP port
     // Told of every message the lobby sends (address empty for a broadcast); for tests.
     std::function<void(const std::string& message, const QString& address)> sent = {};
+    // The clock that bounds one poll tick's reading; the monotonic clock by default.
+    quellrun::TClock* clock = nullptr;
   };
 
   TMainForm();
@@ -142,6 +145,7 @@ class TMainForm : public QWidget {
 
   std::unique_ptr<Ui::TMainForm> ui_;
   TOptions options_;
+  std::unique_ptr<quellrun::TClock> own_clock_;  // when the options bring none
   std::unique_ptr<TLobbySession> session_;
   QTimer* connections_ = nullptr;
   QTimer* iserv_ = nullptr;
