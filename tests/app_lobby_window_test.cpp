@@ -214,7 +214,7 @@ TEST(LobbyPoll, OneTickStopsReadingOnceItHasTaken25Milliseconds) {
   clock.Set(0xFFFFFFFFu - 14);  // the clock wraps during the first tick
   // Each join request takes 10 ms to answer; the answer is a send.
   int answers = 0;
-  TLobbyWindows s({[] { return true; }, kPort, [&](const std::string&, const QString&) {
+  TLobbyWindows s({NetStartup, kPort, [&](const std::string&, const QString&) {
                      ++answers;
                      clock.Advance(10);
                    },
