@@ -16,6 +16,7 @@
 #include "app/chat_form.h"
 #include "app/emulate.h"
 #include "app/error_reporter.h"
+#include "app/program_icon.h"
 #include "app/wire_text.h"
 #include "net/l_net.h"
 #include "platform/qt/qt_app_events.h"
@@ -28,22 +29,6 @@ constexpr int kIservIntervalMs = 1000;
 // One poll tick stops reading after this long and leaves the rest for the next tick, so
 // a flood of datagrams cannot keep the window from painting and answering input.
 constexpr std::uint32_t kPollBudgetMs = 25;
-
-// The program's icon: a small vehicle-coloured ball, drawn rather than stored.
-QPixmap ProgramIcon(int size) {
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QRadialGradient g(size * 0.35, size * 0.35, size * 0.6);
-  g.setColorAt(0, QColor(255, 240, 200));
-  g.setColorAt(0.3, QColor(255, 140, 0));
-  g.setColorAt(1, QColor(150, 40, 0));
-  p.setBrush(g);
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-  return pm;
-}
 
 }  // namespace
 
@@ -87,7 +72,7 @@ TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()),
   ui_->ServUsers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ui_->Buttons->header()->resizeSection(0, 70);
   ui_->Buttons->header()->resizeSection(1, 103);
-  ui_->AuthorIcon->setPixmap(ProgramIcon(33));
+  ui_->AuthorIcon->setPixmap(ProgramIcon().pixmap(33));
   ui_->MailLine->setText(QStringLiteral("E-mail: <a href=\"mailto:team@quellrun.example.org\">team@quellrun.example.org</a>"));
   ui_->SiteLine->setText(QStringLiteral("Сайт: <a href=\"https://quellrun.example.org/\">quellrun.example.org</a>"));
   ui_->ColorBox->setCurrentIndex(-1);
