@@ -5,13 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
-#include <fstream>
 #include <string>
 
 #include "namespace_hosts.h"
-#include "netns_guard.h"
 
 namespace {
 
@@ -31,15 +27,13 @@ int Occurrences(const QString& lines, const QString& line) { return lines.split(
 }  // namespace
 
 TEST(LobbyTwoLans, AHostOnTwoNetworkCardsIsFoundOnBothAndChatsOnce) {
-  QUELLRUN_REQUIRE_NETNS();
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root inside the test namespace to make hosts";
+  QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
   TNamespaceNetwork net;
   ASSERT_TRUE(MakeNetwork(net)) << "could not make the namespace hosts";
 
+  // A shared working directory with one map of three spawn points.
   QTemporaryDir dir;
-  ASSERT_TRUE(QDir(dir.path()).mkdir("maps"));
-  std::ofstream(QDir(dir.path()).filePath("maps/trio.map").toStdString())
-      << "11\n7\n############\n#A         #\n#          #\n#A         #\n#          #\n#A         #\n#          #\n############\n";
+  ASSERT_TRUE(WriteTrioMap(dir.path()));
 
   TLobby host("qlhost", dir.path()), ann("qlann", dir.path()), bob("qlbob", dir.path());
   ASSERT_TRUE(host.Started() && ann.Started() && bob.Started());

@@ -3,6 +3,7 @@
 // spoken to line by line (tests/lobby_driver.cpp). Everything is removed again on
 // destruction, so a test run leaves no host or link behind.
 #pragma once
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
@@ -10,11 +11,22 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "netns_guard.h"
+
+// Tests that make namespace hosts run only as root inside the test command's namespace.
+#define QUELLRUN_REQUIRE_NAMESPACE_HOSTS()                                                  \
+  do {                                                                                     \
+    QUELLRUN_REQUIRE_NETNS();                                                              \
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root inside the test namespace to make hosts"; \
+  } while (0)
 
 inline int Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
@@ -60,6 +72,15 @@ class TNamespaceNetwork {
   }
   std::vector<std::string> bridges_, hosts_, links_;
 };
+
+// A working directory for lobby programs holding maps/trio.map, a map of three spawn points.
+// False when it cannot be written.
+inline bool WriteTrioMap(const QString& workDir) {
+  if (!QDir(workDir).mkpath("maps")) return false;
+  std::ofstream out(QDir(workDir).filePath("maps/trio.map").toStdString());
+  out << "11\n7\n############\n#A         #\n#          #\n#A         #\n#          #\n#A         #\n#          #\n############\n";
+  return static_cast<bool>(out);
+}
 
 // One lobby program on a namespace host, spoken to line by line.
 class TLobby {
