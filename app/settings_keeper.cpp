@@ -46,7 +46,8 @@ void TSettingsKeeper::Save() {
 
 bool TSettingsKeeper::eventFilter(QObject* watched, QEvent* event) {
   // A window's place counts once the player can see it: where the program put a hidden
-  // window says nothing of the player's choice.
+  // window says nothing of the player's choice. Places are written with the next change of
+  // a choice or at the end, not on every step of a drag.
   if (event->type() == QEvent::Move) {
     auto* window = static_cast<QWidget*>(watched);
     if (window->isVisible()) {
@@ -54,7 +55,6 @@ bool TSettingsKeeper::eventFilter(QObject* watched, QEvent* event) {
       if (window == &lobby_) settings_.LobbyPlace = place;
       if (window == &chat_) settings_.ChatPlace = place;
       if (window == &emulator_) settings_.EmulatorPlace = place;
-      Save();
     }
   }
   return QObject::eventFilter(watched, event);
