@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "app/program_windows.h"
 #include "message_box_watch.h"
+#include "scratch_config.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST(Captions, TheStartUpFailureBoxIsCalledError) {
 // Runs the tests on a private X server of their own.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  TScratchConfigHome config;
   QProcess xvfb;
   xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
   QByteArray display;
