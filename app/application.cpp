@@ -4,8 +4,8 @@
 #include "app/error_reporter.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The name only: a display name would be appended to every window caption (" — Quellrun").
   setApplicationName(QStringLiteral("Quellrun"));
-  setApplicationDisplayName(QStringLiteral("Quellrun"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

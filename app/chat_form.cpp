@@ -23,7 +23,8 @@ TChatForm::~TChatForm() = default;
 
 void TChatForm::AppendLine(const QString& line) {
   if (pending_.isEmpty()) QTimer::singleShot(0, this, [this] { Guarded([&] { FlushLines(); }); });
-  pending_.append(line);
+  // One received line is one line on screen: a line feed cannot forge another sender's line.
+  pending_.append(ShownText(line));
   // A burst larger than the history would be trimmed anyway; keep only what can show.
   if (pending_.size() > kHistoryLines) pending_.erase(pending_.begin(), pending_.end() - kHistoryLines);
 }

@@ -37,6 +37,7 @@ void ReportError(const QString& message) {
     return;
   }
   box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);  // a message may quote a received value or a file name
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();

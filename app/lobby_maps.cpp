@@ -20,15 +20,25 @@ void TMainForm::go() {
 void TMainForm::MapsChange() {
   QComboBox* box = ui_->Maps;
   if (box->currentText() == kRandomMap)
-    box->setCurrentIndex(quellrun::PickRandomMapIndex(box->count(), [this](int n) { return RandomIndex(n); }));
-  const QString name = box->currentText();
-  const std::string path = quellrun::MapPath(QFile::encodeName(name).toStdString());
+    box->setCurrentIndex(quellrun::PickRandomMapIndex(box->count(), [this](int n) { return session_->RandomIndex(n); }));
+  ReadChosenMap();
+}
+
+void TMainForm::ReadChosenMap() {
+  const QString name = ui_->Maps->currentText();
+  const std::string file = QFile::encodeName(name).toStdString();
   // A map that cannot be read raises its error here, before anything below changes.
-  const quellrun::TLobbyMap map = quellrun::ReadLobbyMapFile(path);
+  const quellrun::TLobbyMap map = quellrun::ReadLobbyMapFile(quellrun::MapPath(file));
 
   ui_->MapPrev->ShowMap(map);
-  lobby_.SpawnTable = {};
-  lobby_.SpawnCount = static_cast<std::uint8_t>(map.Spawns.size());
-  for (std::size_t i = 0; i < map.Spawns.size(); ++i) lobby_.SpawnTable[i + 1] = {map.Spawns[i].X, map.Spawns[i].Y};
+  session_->SetMap(map.Spawns);
+  read_map_ = name.toStdString();
   CanStart();
+}
+
+bool TMainForm::ListsMap(const std::string& name) const {
+  if (name.empty()) return false;
+  // The last entry stands for a random map, not a file.
+  const int at = ui_->Maps->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  return at >= 0 && at + 1 < ui_->Maps->count();
 }

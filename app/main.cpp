@@ -1,26 +1,17 @@
-// main.cpp -- program entry: the application, its title, and the four windows in order.
+// main.cpp -- program entry: the command line, then the application and its windows.
+#include <iostream>
+#include <optional>
+
 #include "app/application.h"
-#include "app/chat_form.h"
-#include "app/emulate.h"
-#include "app/game_form.h"
-#include "app/main_form.h"
-#include "app/skin.h"
-#include "ui_main_form.h"
+#include "app/command_line.h"
+#include "app/program_start.h"
 
 int main(int argc, char** argv) {
+  // --help and --version are answered before any window or socket exists.
+  if (const std::optional<int> status = AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *status;
   TApplication app(argc, argv);
-  ApplySkin(app);
-  TMainForm lobby;
-  if (!lobby.NetworkStarted()) return 1;
-  TGameForm game(&lobby);
-  TEmulate emulator([&lobby](const std::string& message, const QString& address) { lobby.OnPush(message, address); });
-  TChatForm chat(
-      [&lobby] {
-        Ui::TMainForm& w = lobby.Widgets();
-        return lobby.Lobby().ServerMode ? w.ServerName->text() : w.ClientName->text();
-      },
-      [&lobby](const std::string& message) { lobby.push(message); });
-  lobby.SetWindows(&game, &emulator, &chat);
-  lobby.show();
+  const std::unique_ptr<TProgramWindows> windows = StartProgram(QCoreApplication::applicationDirPath());
+  if (!windows) return 1;
+  windows->Lobby->show();
   return app.exec();
 }

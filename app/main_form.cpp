@@ -1,10 +1,9 @@
-// main_form.cpp -- the lobby window: creation, pages, enabling rules, the network poll and
-// the dispatcher. The host and client sides live in lobby_host.cpp and lobby_client.cpp.
+// main_form.cpp -- the lobby window: creation, pages, the network poll and the lobby's
+// sends. The two lobby pages are rendered and driven in lobby_pages.cpp.
 #include "app/main_form.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QGuiApplication>
@@ -12,14 +11,15 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <chrono>
 #include <cstring>
 
 #include "app/chat_form.h"
 #include "app/emulate.h"
 #include "app/error_reporter.h"
+#include "app/program_icon.h"
 #include "app/wire_text.h"
 #include "net/l_net.h"
+#include "platform/qt/qt_app_events.h"
 #include "ui_main_form.h"
 
 namespace {
@@ -28,23 +28,7 @@ constexpr int kPollIntervalMs = 50;
 constexpr int kIservIntervalMs = 1000;
 // One poll tick stops reading after this long and leaves the rest for the next tick, so
 // a flood of datagrams cannot keep the window from painting and answering input.
-constexpr int kPollBudgetMs = 25;
-
-// The program's icon: a small vehicle-coloured ball, drawn rather than stored.
-QPixmap ProgramIcon(int size) {
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QRadialGradient g(size * 0.35, size * 0.35, size * 0.6);
-  g.setColorAt(0, QColor(255, 240, 200));
-  g.setColorAt(0.3, QColor(255, 140, 0));
-  g.setColorAt(1, QColor(150, 40, 0));
-  p.setBrush(g);
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-  return pm;
-}
+constexpr std::uint32_t kPollBudgetMs = 25;
 
 }  // namespace
 
@@ -52,6 +36,21 @@ TMainForm::TMainForm() : TMainForm(TOptions{}) {}
 
 TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()), options_(std::move(options)) {
   if (!options_.startup) options_.startup = [] { return NetStartup(); };
+  if (!options_.clock) {
+    own_clock_ = std::make_unique<quellrun::TQtClock>();
+    options_.clock = own_clock_.get();
+  }
+  TLobbySession::THooks hooks;
+  hooks.Push = [this](const std::string& m) { push(m); };
+  hooks.PushIp = [this](const std::string& m, const std::string& a) { puship(m, QString::fromStdString(a)); };
+  hooks.ChatLine = [this](const std::string& line) {
+    if (chat_) chat_->AppendLine(QString::fromStdString(line));
+  };
+  hooks.LeaveLobby = [this] { LeaveLobby(); };
+  hooks.StartGame = [this](int colour, std::int32_t x, std::int32_t y, const std::string& map) {
+    StartGame(colour, x, y, map);
+  };
+  session_ = std::make_unique<TLobbySession>(std::move(hooks));
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint);
@@ -73,7 +72,7 @@ TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()),
   ui_->ServUsers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ui_->Buttons->header()->resizeSection(0, 70);
   ui_->Buttons->header()->resizeSection(1, 103);
-  ui_->AuthorIcon->setPixmap(ProgramIcon(33));
+  ui_->AuthorIcon->setPixmap(ProgramIcon().pixmap(33));
   ui_->MailLine->setText(QStringLiteral("E-mail: <a href=\"mailto:team@quellrun.example.org\">team@quellrun.example.org</a>"));
   ui_->SiteLine->setText(QStringLiteral("Сайт: <a href=\"https://quellrun.example.org/\">quellrun.example.org</a>"));
   ui_->ColorBox->setCurrentIndex(-1);
@@ -87,7 +86,7 @@ TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()),
 TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate() {
-  random_.seed(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  // The session seeds the random choices (colour and map) from the clock when made.
   go();
   if (!options_.startup()) {
     QMessageBox::critical(this, QStringLiteral("Ошибка"),
@@ -136,14 +135,7 @@ void TMainForm::BindWidgets() {
   bind(connections_, &QTimer::timeout, &TMainForm::ConnectionsTimer);
   bind(iserv_, &QTimer::timeout, &TMainForm::IservTimer);
   ui_->Buttons->installEventFilter(this);
-  AttachServersClick(true);
-}
-
-void TMainForm::AttachServersClick(bool attached) {
-  disconnect(servers_click_);
-  if (attached)
-    servers_click_ = connect(ui_->Servers, &QTreeWidget::itemClicked, this,
-                             [this] { Guarded([&] { ServersClick(); }); });
+  Render();
 }
 
 // ---- pages ------------------------------------------------------------------------------
@@ -181,36 +173,6 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   QCoreApplication::quit();
 }
 
-// ---- enabling rules -----------------------------------------------------------------------
-
-void TMainForm::CanStart() {
-  ui_->Make->setEnabled(!ui_->ServerName->text().isEmpty() && !ui_->Maps->currentText().isEmpty() &&
-                        !ui_->ColorBox->currentText().isEmpty() && !lobby_.ServerMode);
-}
-
-void TMainForm::CanConnect() {
-  ui_->ConnectB->setEnabled(!ui_->IpEdit->text().isEmpty() && !ui_->ClientName->text().isEmpty() &&
-                            !ui_->DisConnectB->isEnabled());
-}
-
-int TMainForm::RandomIndex(int count) {
-  if (count <= 1) return 0;
-  return std::uniform_int_distribution<int>(0, count - 1)(random_);
-}
-
-void TMainForm::ColorBoxChange() {
-  QComboBox* box = ui_->ColorBox;
-  if (box->currentText() == kRandomColour) box->setCurrentIndex(RandomIndex(box->count() - 1));
-  CanStart();
-}
-
-void TMainForm::ClientColorChange() {
-  QComboBox* box = ui_->ClientColor;
-  if (box->currentText() == kRandomColour) box->setCurrentIndex(RandomIndex(box->count() - 1));
-  lobby_.ColourPicked = true;
-  ui_->ConnectB->setEnabled(true);
-}
-
 // ---- network -----------------------------------------------------------------------------
 
 void TMainForm::push(const std::string& message) {
@@ -229,21 +191,26 @@ void TMainForm::puship(const std::string& message, const QString& address) {
 }
 
 void TMainForm::ConnectionsTimer() {
-  QElapsedTimer spent;
-  spent.start();
+  quellrun::TClock& clock = *options_.clock;
+  const std::uint32_t started = clock.Milliseconds();
   std::uint8_t buffer[kLobbyReceiveCapacity + 1];
   std::string address;
   while (!polling_stopped_) {
     std::int32_t length = 0;
     std::uint16_t port = 0;
     const std::int32_t r = NetReceive(buffer, kLobbyReceiveCapacity, address, length, port);
-    if (r <= 0) break;
-    // The message ends at its first zero byte.
-    const auto* text = reinterpret_cast<const char*>(buffer);
-    const std::size_t n = strnlen(text, static_cast<std::size_t>(r));
-    OnPush(std::string(text, n), QString::fromLatin1(address.data(), static_cast<int>(address.size())));
-    if (polling_stopped_) break;  // a game started: the lobby reads no more
-    if (spent.elapsed() >= kPollBudgetMs) break;
+    if (r > 0) {
+      // The message ends at its first zero byte.
+      const auto* text = reinterpret_cast<const char*>(buffer);
+      const std::size_t n = strnlen(text, static_cast<std::size_t>(r));
+      OnPush(std::string(text, n), QString::fromLatin1(address.data(), static_cast<int>(address.size())));
+      if (polling_stopped_) break;  // a game started: the lobby reads no more
+    } else if (!NetWaiting()) {
+      break;  // nothing waiting: the tick is over
+    }
+    // An empty payload, an oversized datagram or a receive error carries no message: it
+    // is skipped and reading goes on, so a trickle of them cannot hold the rest back.
+    if (clock.Milliseconds() - started >= kPollBudgetMs) break;  // unsigned: safe across the wrap
   }
 }
 
@@ -253,40 +220,14 @@ void TMainForm::StopPolling() {
 }
 
 void TMainForm::OnPush(const std::string& message, const QString& address) {
-  if (message.empty()) return;
-  const auto code = static_cast<TMessageCode>(static_cast<std::uint8_t>(message[0]));
-  const std::string payload = message.substr(1);
-  switch (code) {
-    case TMessageCode::user_echo: return OnUserEcho(payload, address);
-    case TMessageCode::server_echo: return OnServerEcho(payload, address);
-    case TMessageCode::connect_user: return OnConnectUser(payload, address);
-    case TMessageCode::connect_user_ok: return OnConnectUserOk(payload, address);
-    case TMessageCode::you_connected: return OnYouConnected(payload, address);
-    case TMessageCode::disconnect_user: return OnDisconnectUser(payload, address);
-    case TMessageCode::disconnect_server: return OnDisconnectServer(payload, address);
-    case TMessageCode::user_map: return OnUserMap(payload, address);
-    case TMessageCode::i_ready: return OnIReady(payload, address);
-    case TMessageCode::i_dont_ready: return OnChatLine(payload, address);
-    case TMessageCode::game_start: return OnGameStart(payload, address);
-    case TMessageCode::err_max_players:
-    case TMessageCode::err_bad_name:
-    case TMessageCode::err_name_used:
-    case TMessageCode::err_colour_used: return OnRefusal(code, payload, address);
-    case TMessageCode::get_free_colors:
-    case TMessageCode::user_selectcolor:
-    case TMessageCode::connect_ok: return;  // no handler
-  }
-  // Any other code is ignored.
-}
-
-void TMainForm::OnChatLine(const std::string& payload, const QString&) {
-  if (chat_) chat_->AppendLine(FromWire(payload));
+  session_->OnPush(message, address.toStdString());
+  Render();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->Buttons && event->type() == QEvent::KeyPress) {
     bool consumed = false;
-    Guarded([&] { consumed = ButtonsKeyDown(static_cast<QKeyEvent*>(event)->key()); });
+    Guarded([&] { consumed = ButtonsKeyDown(*static_cast<QKeyEvent*>(event)); });
     return consumed;
   }
   return QWidget::eventFilter(watched, event);

@@ -1,5 +1,5 @@
-// main_form.h -- the lobby window: pages, the 50 ms network poll, the dispatcher of lobby
-// messages, the host and client sides of a game, and the lobby state they share.
+// main_form.h -- the lobby window: pages, the 50 ms network poll, and the two lobby pages
+// rendered from the lobby session (lobby_session.h), which holds the lobby's rules.
 #pragma once
 #include <QMetaObject>
 #include <QPixmap>
@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/lobby_protocol.h"
-#include "game/map_facts.h"
+#include "app/lobby_session.h"
+#include "app/user_settings.h"
+#include "engine/app_events.h"
 
-using quellrun::TSpawnPoint;
-
+class QKeyEvent;
 class QPainter;
 class QTimer;
 class QTreeWidget;
@@ -27,21 +27,6 @@ class TChatForm;
 class TEmulate;
 class TGameForm;
 namespace Ui { class TMainForm; }
-
-// The lobby's shared values; all start zero, false or empty.
-struct TLobbyState {
-  bool ServerMode = false;
-  QString ServerTitle;
-  QString MapName;
-  std::int32_t SpawnX = 0;
-  std::int32_t SpawnY = 0;
-  // Entries 1 to 8 hold spawn points; entry 0 stands for "no entry taken yet" and holds (0, 0).
-  std::array<TSpawnPoint, quellrun::kSpawnTableSize> SpawnTable{};
-  std::uint8_t SpawnCount = 0;
-  std::uint8_t SpawnIndex = 0;
-  QString TakenColours;
-  bool ColourPicked = false;
-};
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -51,6 +36,8 @@ class TMainForm : public QWidget {
     std::uint16_t port = LobbyPort;         // the lobby's UDP port
     // Told of every message the lobby sends (address empty for a broadcast); for tests.
     std::function<void(const std::string& message, const QString& address)> sent = {};
+    // The clock that bounds one poll tick's reading; the monotonic clock by default.
+    quellrun::TClock* clock = nullptr;
   };
 
   TMainForm();
@@ -63,13 +50,14 @@ class TMainForm : public QWidget {
   void SetWindows(TGameForm* game, TEmulate* emulator, TChatForm* chat);
 
   Ui::TMainForm& Widgets() { return *ui_; }
-  TLobbyState& Lobby() { return lobby_; }
+  TLobbyState& Lobby() { return session_->Lobby(); }
+  TLobbySession& Session() { return *session_; }
   QTimer& Connections() { return *connections_; }
   QTimer& Iserv() { return *iserv_; }
   TChatForm* ChatWindow() const { return chat_; }
   TGameForm* GameWindow() const { return game_; }
   // Reseeds the lobby's random choices (colour and map), for repeatable tests.
-  void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
+  void SeedRandom(std::uint32_t seed) { session_->SeedRandom(seed); }
 
   // Lobby verbs: broadcast a message, send one to an address, dispatch a received one.
   // Messages are wire bytes (Windows-1251).
@@ -114,10 +102,18 @@ class TMainForm : public QWidget {
   void ConnectBClick();
   void DisConnectBClick();
   void ClientColorContextPopup();
-  void AttachServersClick(bool attached);
 
   // Settings page.
   void DefaultClick();
+
+  // The player's choices kept between runs: shown in the widgets (names, address, colours,
+  // map, keys, video), read back from them, and `changed` told after each change the user
+  // makes to one of them (after the lobby has handled it).
+  void ApplySettings(const TUserSettings& settings);
+  void ReadSettings(TUserSettings& settings) const;
+  void WatchChoices(std::function<void()> changed);
+  // True when the map list offers the map file `name`.
+  bool ListsMap(const std::string& name) const;
 
   // Colour pickers: draw item `index` of `ColorBox` / `ClientColor` into `rect`.
   void ColorBoxDrawItem(QPainter& painter, int index, const QRect& rect, QStyle::State state);
@@ -125,7 +121,10 @@ class TMainForm : public QWidget {
   // The image list `Colors`: icons 0 to 7 the colours, 8 the random ball, 9 a spare.
   const std::vector<QPixmap>& Colors() const { return colors_; }
   // The most rows the `Servers` list holds; further announced names are not listed.
-  static constexpr int kMaxServers = 256;
+  static constexpr int kMaxServers = static_cast<int>(TLobbySession::kMaxServers);
+
+  // Shows the session's two pages in the widgets (after the session changed).
+  void Render();
 
   // Chat buttons.
   void ChatClick();
@@ -138,46 +137,30 @@ class TMainForm : public QWidget {
   void FormCreate();
   void BindWidgets();
   void SetPage(int index, const QString& caption);
-  int RandomIndex(int count);  // uniform in 0 .. count - 1
 
-  // Handlers of the dispatcher, by message code. Payloads are wire bytes.
-  void OnUserEcho(const std::string& payload, const QString& from);
-  void OnServerEcho(const std::string& payload, const QString& from);
-  void OnConnectUser(const std::string& payload, const QString& from);
-  void OnConnectUserOk(const std::string& payload, const QString& from);
-  void OnYouConnected(const std::string& payload, const QString& from);
-  void OnDisconnectUser(const std::string& payload, const QString& from);
-  void OnDisconnectServer(const std::string& payload, const QString& from);
-  void OnUserMap(const std::string& payload, const QString& from);
-  void OnIReady(const std::string& payload, const QString& from);
-  void OnChatLine(const std::string& payload, const QString& from);
-  void OnGameStart(const std::string& payload, const QString& from);
-  void OnRefusal(TMessageCode code, const std::string& payload, const QString& from);
+  void RenderHostPage();
+  void RenderJoinPage();
+  // The launch, as the session asks for it.
+  void LeaveLobby();
+  void StartGame(int colour, std::int32_t x, std::int32_t y, const std::string& map);
+  // Feeds the join page's edits to the session.
+  void JoinFieldsChanged();
 
   // Settings page: a key pressed on the key list. True when the key was consumed.
-  bool ButtonsKeyDown(int key);
+  bool ButtonsKeyDown(const QKeyEvent& event);
   // Colour pickers.
   void SetUpColourPickers();
   // Name edits refuse ";", which the users list cannot carry.
   void SetUpNameEdits();
 
-  // Host side: a row of `Users` (caption, colour icon, address sub-item).
-  void AddUserRow(const QString& caption, int colour, const QString& address);
-  // The colour digits of the rows of `Users`, in order.
-  std::string TakenColourDigits() const;
-  // The spawn point sent to clients: the entry the host took, or (0, 0) when it took none
-  // among the filled entries.
-  TSpawnPoint SpawnForClients() const;
-  // Client side: true when `from` is the address in `IpEdit` and a join is under way.
-  bool FromOwnServer(const QString& from) const;
-  // Client side: refills `ClientColor` with the colours whose digits `taken` lacks.
-  void FillClientColours(const std::string& taken);
-  // The widgets of the join page as while joined (all but disconnect disabled).
-  void ShowJoinUnderWay();
+  // Reads the map selected in `Maps`: its preview and spawn points. Raises the reader's
+  // error when the map cannot be read, before anything changes.
+  void ReadChosenMap();
 
   std::unique_ptr<Ui::TMainForm> ui_;
   TOptions options_;
-  TLobbyState lobby_;
+  std::unique_ptr<quellrun::TClock> own_clock_;  // when the options bring none
+  std::unique_ptr<TLobbySession> session_;
   QTimer* connections_ = nullptr;
   QTimer* iserv_ = nullptr;
   TGameForm* game_ = nullptr;
@@ -185,7 +168,12 @@ class TMainForm : public QWidget {
   TChatForm* chat_ = nullptr;
   bool network_started_ = false;
   bool polling_stopped_ = false;
-  std::mt19937 random_;
   QMetaObject::Connection servers_click_;
+  bool servers_clickable_ = false;
+  // What the lists show now, so a render touches them only when the session changed them.
+  std::vector<TPlayer> shown_users_;
+  TUserRows shown_serv_users_;
+  std::vector<int> shown_colour_items_;
   std::vector<QPixmap> colors_;
+  std::string read_map_;  // the map last read whole, the one a game is created on
 };

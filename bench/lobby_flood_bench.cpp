@@ -1,7 +1,9 @@
-// lobby_flood_bench.cpp -- the lobby under a chat flood: 20,000 datagrams per second for
-// 5 s from one peer while another peer sends acknowledged datagrams every 20 ms. Reports
-// how fast and how often the probes are acknowledged, how long the event loop stalled,
-// the chat lines kept and the growth of resident memory.
+// lobby_flood_bench.cpp -- the lobby under a flood for 5 s while a peer sends acknowledged
+// probes every 20 ms. Two floods: chat lines at 20,000 datagrams per second, and a junk
+// mix at 3,000 per second of datagrams that carry no message (oversized 300-byte chat
+// lines, lone kind bytes, acknowledged datagrams without payload). Reports how fast and
+// how often the probes are acknowledged, how long the event loop stalled, the chat lines
+// kept and the growth of resident memory.
 //
 // It sends to the lobby port on loopback: run it inside a private network namespace,
 //   unshare -n sh -c 'ip link set lo up; build/bench/lobby_flood_bench'
@@ -67,7 +69,38 @@ long ResidentKb() {
 
 using Clock = std::chrono::steady_clock;
 
-void BM_LobbyUnderChatFlood(benchmark::State& state) {
+// Reads acknowledgements until `until`, recording each probe's round trip.
+void CollectAcks(int fd, const std::vector<Clock::time_point>& sent_at, std::vector<double>& latencies_ms,
+                 Clock::time_point until) {
+  while (Clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 2) != 1) continue;
+    unsigned char ack[8];
+    if (::recv(fd, ack, sizeof ack, 0) == 3 && ack[0] == 1) {
+      const std::uint16_t got = static_cast<std::uint16_t>(ack[1] | (ack[2] << 8));
+      latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_at[got]).count());
+    }
+  }
+}
+
+enum class TFlood { Chat, Junk };
+
+// The datagram number `n` of a flood.
+std::string FloodDatagram(TFlood kind, long n) {
+  if (kind == TFlood::Chat) return std::string("\0\x0c[Flood] line ", 15) + std::to_string(n);
+  switch (n % 3) {
+    case 0: return std::string("\0\x0c", 2) + std::string(298, 'j');  // longer than a lobby reads
+    case 1: return std::string(1, '\0');                                 // an empty payload
+    default: {                                                           // acknowledged, no payload
+      const auto id = static_cast<std::uint16_t>(40000 + n % 20000);
+      return {2, static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
+    }
+  }
+}
+
+void BM_LobbyUnderFlood(benchmark::State& state) {
+  const TFlood kind = static_cast<TFlood>(state.range(0));
+  state.SetLabel(kind == TFlood::Chat ? "chat lines, 20000/s" : "junk mix, 3000/s");
   for (auto _ : state) {
     TMainForm lobby;
     TChatForm chat([] { return QString(); }, [&](const std::string& m) { lobby.push(m); });
@@ -75,7 +108,7 @@ void BM_LobbyUnderChatFlood(benchmark::State& state) {
     const long rss_before = ResidentKb();
 
     std::atomic<bool> stop{false};
-    constexpr int kRate = 20000;
+    const int kRate = kind == TFlood::Chat ? 20000 : 3000;
     constexpr int kSeconds = 5;
     std::thread flood([&] {
       int fd = OpenSocket();
@@ -84,7 +117,7 @@ void BM_LobbyUnderChatFlood(benchmark::State& state) {
       while (!stop && Clock::now() - start < std::chrono::seconds(kSeconds)) {
         const long due = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() *
                          kRate / 1000000;
-        for (; sent < due; ++sent) SendTo(fd, std::string("\0\x0c[Flood] line ", 15) + std::to_string(sent));
+        for (; sent < due; ++sent) SendTo(fd, FloodDatagram(kind, sent));
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
       ::close(fd);
@@ -102,28 +135,10 @@ void BM_LobbyUnderChatFlood(benchmark::State& state) {
         sent_at[id] = Clock::now();
         SendTo(fd, d);
         ++probes;
-        const auto next = Clock::now() + std::chrono::milliseconds(20);
-        while (Clock::now() < next) {
-          pollfd p{fd, POLLIN, 0};
-          if (::poll(&p, 1, 2) != 1) continue;
-          unsigned char ack[8];
-          if (::recv(fd, ack, sizeof ack, 0) == 3 && ack[0] == 1) {
-            const std::uint16_t got = static_cast<std::uint16_t>(ack[1] | (ack[2] << 8));
-            latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_at[got]).count());
-          }
-        }
+        CollectAcks(fd, sent_at, latencies_ms, Clock::now() + std::chrono::milliseconds(20));
       }
       // Late acknowledgements still count, up to 250 ms after the last probe.
-      const auto end = Clock::now() + std::chrono::milliseconds(250);
-      while (Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 10) != 1) continue;
-        unsigned char ack[8];
-        if (::recv(fd, ack, sizeof ack, 0) == 3 && ack[0] == 1) {
-          const std::uint16_t got = static_cast<std::uint16_t>(ack[1] | (ack[2] << 8));
-          latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_at[got]).count());
-        }
-      }
+      CollectAcks(fd, sent_at, latencies_ms, Clock::now() + std::chrono::milliseconds(250));
       ::close(fd);
     });
 
@@ -154,7 +169,8 @@ void BM_LobbyUnderChatFlood(benchmark::State& state) {
     state.counters["rss_growth_MB"] = static_cast<double>(ResidentKb() - rss_before) / 1024.0;
   }
 }
-BENCHMARK(BM_LobbyUnderChatFlood)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LobbyUnderFlood)->Arg(static_cast<int>(TFlood::Chat))->Arg(static_cast<int>(TFlood::Junk))
+    ->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

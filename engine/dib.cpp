@@ -1,6 +1,8 @@
 // dib.cpp -- reading, expanding and writing the stored picture format; the copy-on-write pixel store.
 #include "engine/dib.h"
 
+#include "engine/pixel_access.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -49,12 +51,6 @@ int32_t MaskBits(uint32_t mask) {
 }
 
 int32_t MaskShift(uint32_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
-
-uint8_t Widen(uint32_t v, int32_t bits) {
-  if (bits <= 0) return 0;
-  const uint32_t max = (1u << bits) - 1u;
-  return static_cast<uint8_t>((v * 255u + max / 2) / max);
-}
 
 std::shared_ptr<TDIBSharedImage> EmptyStore() {
   static const std::shared_ptr<TDIBSharedImage> empty = std::make_shared<TDIBSharedImage>();
@@ -329,16 +325,13 @@ void TDIB::ReadPicture(TByteReader& in, std::optional<std::size_t> pixelOffset) 
         const int32_t rs = MaskShift(masks[0]), gs = MaskShift(masks[1]), bs = MaskShift(masks[2]);
         const uint32_t rm = (1u << layout.RedBits) - 1u, gm = (1u << layout.GreenBits) - 1u,
                        bm = (1u << layout.BlueBits) - 1u;
-        const int32_t bpp = image->BitCount / 8;
         for (int64_t row = 0; row < rows; ++row) {
           uint8_t* line = image->Pixels.data() + row * stride;
-          for (int64_t x = 0; x < width; ++x) {
-            uint8_t* px = line + x * bpp;
-            uint32_t v = px[0] | (uint32_t{px[1]} << 8);
-            if (bpp == 4) v |= (uint32_t{px[2]} << 16) | (uint32_t{px[3]} << 24);
+          for (int32_t x = 0; x < image->Width; ++x) {
+            const uint32_t v = GetRawPixel(line, x, image->BitCount);
             const uint32_t out = (((v >> rs) & rm) << (layout.GreenBits + layout.BlueBits)) |
                                  (((v >> gs) & gm) << layout.BlueBits) | ((v >> bs) & bm);
-            for (int32_t k = 0; k < bpp; ++k) px[k] = static_cast<uint8_t>(out >> (8 * k));
+            SetRawPixel(line, x, image->BitCount, out);
           }
         }
       }
@@ -469,61 +462,23 @@ uint8_t* TDIB::ScanLineForWrite(int32_t y) {
 
 uint32_t TDIB::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || x >= image_->Width || y < 0 || y >= image_->Height) return 0;
-  const uint8_t* row = ScanLine(y);
-  switch (image_->BitCount) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) == 0 ? row[x >> 1] >> 4 : row[x >> 1] & 0x0Fu;
-    case 8: return row[x];
-    case 16: return row[2 * x] | (uint32_t{row[2 * x + 1]} << 8);
-    case 24: return row[3 * x] | (uint32_t{row[3 * x + 1]} << 8) | (uint32_t{row[3 * x + 2]} << 16);
-    case 32:
-      return row[4 * x] | (uint32_t{row[4 * x + 1]} << 8) | (uint32_t{row[4 * x + 2]} << 16) |
-             (uint32_t{row[4 * x + 3]} << 24);
-    default: return 0;
-  }
+  return GetRawPixel(ScanLine(y), x, image_->BitCount);
 }
 
 void TDIB::SetPixel(int32_t x, int32_t y, uint32_t value) {
   if (x < 0 || x >= image_->Width || y < 0 || y >= image_->Height) return;
-  uint8_t* row = ScanLineForWrite(y);
-  switch (image_->BitCount) {
-    case 1: {
-      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-      row[x >> 3] = static_cast<uint8_t>((value & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
-      break;
-    }
-    case 4: {
-      uint8_t& b = row[x >> 1];
-      b = (x & 1) == 0 ? static_cast<uint8_t>((b & 0x0F) | ((value & 0x0F) << 4))
-                       : static_cast<uint8_t>((b & 0xF0) | (value & 0x0F));
-      break;
-    }
-    case 8: row[x] = static_cast<uint8_t>(value); break;
-    default: {
-      const int32_t bpp = image_->BitCount / 8;
-      for (int32_t k = 0; k < bpp; ++k) row[bpp * x + k] = static_cast<uint8_t>(value >> (8 * k));
-    }
-  }
+  SetRawPixel(ScanLineForWrite(y), x, image_->BitCount, value);
 }
 
 TColor TDIB::PixelColor(int32_t x, int32_t y) const {
   if (x < 0 || x >= image_->Width || y < 0 || y >= image_->Height) return 0;
   const uint32_t v = Pixel(x, y);
-  const TPixelLayout& l = image_->Layout;
-  switch (image_->BitCount) {
-    case 1:
-    case 4:
-    case 8: {
-      const TRGBQuad& q = image_->Palette[v & 0xFF];
-      return MakeColor(q.Red, q.Green, q.Blue);
-    }
-    case 16:
-      return MakeColor(Widen((v >> (l.GreenBits + l.BlueBits)) & ((1u << l.RedBits) - 1u), l.RedBits),
-                       Widen((v >> l.BlueBits) & ((1u << l.GreenBits) - 1u), l.GreenBits),
-                       Widen(v & ((1u << l.BlueBits) - 1u), l.BlueBits));
-    default:
-      return MakeColor(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
+  if (image_->BitCount <= 8) {
+    const TRGBQuad& q = image_->Palette[v & 0xFF];
+    return MakeColor(q.Red, q.Green, q.Blue);
   }
+  const TPixelLayout& l = image_->Layout;
+  return PackedToColor(v, l.RedBits, l.GreenBits, l.BlueBits);
 }
 
 TColorTable ReadColorTable(std::span<const uint8_t> data) {

@@ -1,5 +1,23 @@
 // draw_surface.h -- TDirectDrawSurface and the software device TDirectDraw: pixel buffers in the
 // display's format, keyed/plain/scaled/rotated copies, fills, locks, loss and restore.
+//
+// How the surface operations fail. FillSolid, FillRect, DrawPicture, BlitRect, BlitRotated,
+// BlitBlended and LockPixels answer true when they did their work and false when they refused.
+// Drawing nothing because the destination rectangle lies off the surface is work done, and so
+// is drawing onto the primary surface, whose pixels belong to the presentation layer. A refusal
+// changes no pixel. Each of these operations leaves its outcome in LastError: 0 after success,
+// after a refusal the reason, found by these checks in this order:
+//   1. nothing asked for (an empty rectangle, a size of 0, no source): DDErrInvalidRect, or
+//      DDErrNoSurface for a missing source;
+//   2. an empty surface: DDErrNoSurface; a lost one: DDErrSurfaceLost; a locked one, or one
+//      that would have to be locked twice: DDErrLocked; a source whose format differs:
+//      DDErrWrongFormat;
+//   3. a source rectangle that does not lie within its surface (or a primary source, which has
+//      no pixels to read): DDErrInvalidRect;
+//   4. a lock the device refuses: DDErrRefused.
+// The one error raised is BlitRect's EDirectDrawSurfaceError "IDirectDrawSurface not made" for
+// an empty destination that has no clip region of its own (after check 1). Operations that
+// need direct access hold it through a TSurfaceLock, which unlocks on every way out.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/blit_loops.h"
 #include "engine/dib.h"
 #include "engine/engine_error.h"
 #include "engine/geometry.h"
+#include "engine/pixel_access.h"
 
 namespace quellrun {
 
@@ -27,29 +47,8 @@ class EDirectDrawSurfaceError : public EDirectDrawError {
   using EDirectDrawError::EDirectDrawError;
 };
 
-// Pixel format of a surface: 8 (3-3-2), 15 stored as 16 (5-5-5), 16 (5-6-5), 24 or 32 (8-8-8).
-struct TPixelFormat {
-  int32_t BitCount = 16;
-  uint32_t RedMask = 0xF800;
-  uint32_t GreenMask = 0x07E0;
-  uint32_t BlueMask = 0x001F;
-
-  int32_t BytesPerPixel() const { return (BitCount + 7) / 8; }
-  friend constexpr bool operator==(const TPixelFormat&, const TPixelFormat&) = default;
-};
-
-inline constexpr TPixelFormat PixelFormat565{16, 0xF800, 0x07E0, 0x001F};
-inline constexpr TPixelFormat PixelFormat555{16, 0x7C00, 0x03E0, 0x001F};
-inline constexpr TPixelFormat PixelFormat888{32, 0xFF0000, 0x00FF00, 0x0000FF};
-inline constexpr TPixelFormat PixelFormat888Packed{24, 0xFF0000, 0x00FF00, 0x0000FF};
-inline constexpr TPixelFormat PixelFormat332{8, 0xE0, 0x1C, 0x03};
-
 // The display format for a mode's bit count (8 -> 3-3-2, 16 -> 5-6-5, 24, 32 -> 8-8-8).
 TPixelFormat PixelFormatForBitCount(int32_t bitCount);
-
-// The one conversion rule from 8-bit red, green, blue to a raw pixel: each channel keeps its
-// top bits (truncation). Picture loading and MatchColor both go through it.
-uint32_t ConvertRGB(const TPixelFormat& format, uint8_t red, uint8_t green, uint8_t blue);
 
 // What a successful lock gives: the address of the first pixel of the locked rectangle,
 // the pitch, the pixel format and the surface's colour key.
@@ -162,41 +161,43 @@ class TDirectDrawSurface {
   // CreateSized with the rectangle's size, then the rectangle's picture pixels at (0,0),
   // converted by ConvertRGB.
   void LoadFromPicture(const TDIB& picture, const TRect& source);
-  // Draws a picture rectangle at (x, y), converting its pixels (the drawing-context path).
-  void DrawPicture(const TDIB& picture, const TRect& source, int32_t x, int32_t y);
+  // Draws a picture rectangle at (x, y), converting its pixels (the drawing-context path);
+  // the rectangle is cut to the picture and to this surface. An empty picture is no source.
+  bool DrawPicture(const TDIB& picture, const TRect& source, int32_t x, int32_t y);
   // The raw pixel value of a colour, found by drawing a 1x1 picture of it at (0,0) and
   // reading it back; pixel (0,0) is restored. 0 for an empty surface.
   uint32_t MatchColor(TColor color);
 
   void SetKeyColor(uint32_t rawValue);
   uint32_t KeyColor() const { return colorKey_; }
-  void FillSolid(uint32_t rawValue);
+  // Fills the whole surface with a raw value.
+  bool FillSolid(uint32_t rawValue);
   // Fills a rectangle (cut to the surface) with a raw value.
-  void FillRect(const TRect& rect, uint32_t rawValue);
+  bool FillRect(const TRect& rect, uint32_t rawValue);
 
   // Copies source rectangle src of source into dest, clipped to this surface, scaled
   // (nearest pixel) when sizes differ; keyed leaves out source pixels equal to the source's
-  // colour key. False when there is no source, a rectangle is empty, the source rectangle
-  // does not lie within the source, or a surface is lost. Raises EDirectDrawSurfaceError
-  // "IDirectDrawSurface not made" when this surface is empty and has no own clip region.
+  // colour key. A copy within one surface whose rectangles overlap reads the source first.
   bool BlitRect(const TRect& dest, const TRect& src, TDirectDrawSurface* source, bool keyed);
   // Draws src of source turned by angle (256ths of a turn, clockwise on screen) and scaled
-  // to width x height, with its point (cx * width, cy * height) placed at (x, y).
-  void BlitRotated(int32_t x, int32_t y, int32_t width, int32_t height, const TRect& src,
+  // to width x height, with its point (cx * width, cy * height) placed at (x, y). Locks both
+  // surfaces for the draw, so source must be another surface.
+  bool BlitRotated(int32_t x, int32_t y, int32_t width, int32_t height, const TRect& src,
                    TDirectDrawSurface& source, double cx, double cy, int32_t angle, bool keyed);
-  // Draws src of source into dest with opacity alpha (0..255), keyed or not.
-  void BlitBlended(const TRect& dest, const TRect& src, TDirectDrawSurface& source, int32_t alpha,
+  // Draws src of source into dest with opacity alpha (0..255), keyed or not, scaled (nearest
+  // pixel) when sizes differ. Locks both surfaces, so source must be another surface.
+  bool BlitBlended(const TRect& dest, const TRect& src, TDirectDrawSurface& source, int32_t alpha,
                    bool keyed);
 
   // Direct pixel access, one lock at a time. rect = nullopt (or the whole surface) locks
-  // everything; a rectangle must lie within the surface. False when empty, already locked,
-  // lost, or refused by the device.
+  // everything; a rectangle must lie within the surface (else DDErrInvalidRect). Refused for
+  // an empty or primary surface, a lost or already locked one, or by the device.
   bool LockPixels(TLockDescription& out, const std::optional<TRect>& rect = std::nullopt);
   void UnlockPixels();
   bool IsLocked() const { return lockCount_ > 0; }
 
-  // Pixel (x, y) as stored (8, 16, 24 or 32 bits; 24-bit as three bytes, lowest address
-  // lowest); 0 outside, when empty or when the lock fails.
+  // Pixel (x, y) as stored (8, 16, 24 or 32 bits, little-endian: lowest address lowest);
+  // 0 outside, when empty or when the lock fails.
   uint32_t ReadPixel(int32_t x, int32_t y);
   void WritePixel(int32_t x, int32_t y, uint32_t rawValue);
 
@@ -208,26 +209,33 @@ class TDirectDrawSurface {
   // Gives the memory of a lost surface back; its contents are undefined afterwards.
   bool RestoreLost();
 
-  // Error code of the last failing operation (0 = none).
+  // Outcome of the last operation that reports one (see the failure rule at the top):
+  // 0 after success, else the reason of the refusal.
   int32_t LastError() const { return lastError_; }
 
  private:
   friend class TDirectDraw;
   struct TBuffer;
-  // The runs of pixels that differ from the colour key, row by row (like run-length
-  // encoding): built on the first keyed copy from this surface and kept until the pixels or
-  // the key change. A surface too scattered for runs to pay off gets none (KeyRuns false).
-  struct TKeyRun {
-    int32_t Row = 0;
-    int32_t Begin = 0;
-    int32_t End = 0;
-  };
+  // The runs of pixels that differ from the colour key: built on the first keyed copy from
+  // this surface and kept until the pixels or the key change. False when the surface is too
+  // scattered for runs to pay off.
   bool KeyRuns();
+  // The failure rule's second check for this surface as destination and an optional source:
+  // 0 when both can be drawn with, else the reason.
+  int32_t DrawCheck(const TDirectDrawSurface* source) const;
+  // Checks 2 to 4 of the failure rule for a draw that locks this surface and source, then
+  // draw(this surface's pixels, the source's pixels) while both are locked.
+  template <typename TDraw>
+  bool DrawLocked(TDirectDrawSurface& source, const TRect& src, TDraw&& draw);
+  // Records the outcome of an operation in LastError and answers whether it succeeded.
+  bool Outcome(int32_t error) {
+    lastError_ = error;
+    return error == 0;
+  }
+  TPixelView View();
   void Touch() { ++version_; }
   void DropBuffer();
   void DeviceGone();
-  uint8_t* Row(int32_t y);
-  const uint8_t* Row(int32_t y) const;
 
   TDirectDraw* device_;
   std::unique_ptr<TBuffer> buffer_;
@@ -238,11 +246,31 @@ class TDirectDrawSurface {
   uint32_t colorKey_ = 0;
   int32_t lastError_ = 0;
   uint64_t version_ = 0;  // bumped by every write to the pixels
-  std::vector<TKeyRun> runs_;
-  std::vector<uint32_t> rowRuns_;  // row y's runs are runs_[rowRuns_[y] .. rowRuns_[y + 1])
+  TKeyRuns runs_;
   bool runsUsable_ = false;
   uint64_t runsVersion_ = ~uint64_t{0};
   uint32_t runsKey_ = 0;
+};
+
+// Direct access to a surface's pixels for the life of this object: it locks in its constructor
+// and, when the lock was granted, unlocks in its destructor.
+class TSurfaceLock {
+ public:
+  explicit TSurfaceLock(TDirectDrawSurface& surface, const std::optional<TRect>& rect = std::nullopt)
+      : surface_(surface), locked_(surface.LockPixels(description_, rect)) {}
+  ~TSurfaceLock() {
+    if (locked_) surface_.UnlockPixels();
+  }
+  TSurfaceLock(const TSurfaceLock&) = delete;
+  TSurfaceLock& operator=(const TSurfaceLock&) = delete;
+
+  bool Locked() const { return locked_; }
+  const TLockDescription& Description() const { return description_; }
+
+ private:
+  TDirectDrawSurface& surface_;
+  TLockDescription description_;
+  bool locked_;
 };
 
 // Error codes kept in LastError.

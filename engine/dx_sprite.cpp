@@ -1,9 +1,10 @@
 // dx_sprite.cpp -- the sprite tree's passes, hit query with pixel test, sweep and painting.
 #include "engine/dx_sprite.h"
 
+#include "engine/pixel_access.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace quellrun {
@@ -19,27 +20,11 @@ std::int32_t TruncCoord(double v) {
   return static_cast<std::int32_t>(v);
 }
 
-// One raw pixel of a locked row at column x, by bit count; 32-bit pixels count their low
-// 24 bits.
-std::uint32_t ReadRawPixel(const std::uint8_t* row, std::int32_t x, std::int32_t bitCount) {
-  switch (bitCount) {
-    case 8:
-      return row[x];
-    case 16: {
-      std::uint16_t v;
-      std::memcpy(&v, row + 2 * x, 2);
-      return v;
-    }
-    case 24: {
-      const std::uint8_t* p = row + 3 * x;
-      return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-    }
-    default: {
-      std::uint32_t v;
-      std::memcpy(&v, row + 4 * x, 4);
-      return v & 0xFFFFFFu;
-    }
-  }
+// One raw pixel of a locked row at column x as the pixel test compares it: 32-bit pixels
+// count their low 24 bits.
+std::uint32_t TestedPixel(const std::uint8_t* row, std::int32_t x, std::int32_t bitCount) {
+  const std::uint32_t v = GetRawPixel(row, x, bitCount);
+  return bitCount == 32 ? v & 0xFFFFFFu : v;
 }
 
 // Scans the w x h overlap of two locked patterns for a position solid in both.
@@ -51,7 +36,7 @@ bool AnySolidPair(const TLockDescription& a, const std::uint8_t* bitsA, const TL
     const std::uint8_t* rowA = bitsA + static_cast<std::ptrdiff_t>(y) * a.Pitch;
     const std::uint8_t* rowB = bitsB + static_cast<std::ptrdiff_t>(y) * b.Pitch;
     for (std::int32_t x = 0; x < w; ++x)
-      if (ReadRawPixel(rowA, x, bits) != a.ColorKey && ReadRawPixel(rowB, x, bits) != b.ColorKey)
+      if (TestedPixel(rowA, x, bits) != a.ColorKey && TestedPixel(rowB, x, bits) != b.ColorKey)
         return true;
   }
   return false;
@@ -272,30 +257,24 @@ bool TImageSprite::Touches(TSprite& other) {
   const TRect lockA = Bounds(pa.Left + std::max(dx, 0), pa.Top + std::max(dy, 0), w, h);
   const TRect lockB = Bounds(pb.Left + std::max(-dx, 0), pb.Top + std::max(-dy, 0), w, h);
 
-  TLockDescription da, db;
-  const std::uint8_t* bitsA = nullptr;
-  const std::uint8_t* bitsB = nullptr;
   if (sa == sb) {
     // Both patterns on one surface: one lock over all of it serves both.
-    if (!sa->LockPixels(da)) return false;
-    db = da;
-    const std::int32_t bpp = da.Format.BytesPerPixel();
-    bitsA = da.Bits + static_cast<std::ptrdiff_t>(lockA.Top) * da.Pitch + lockA.Left * bpp;
-    bitsB = da.Bits + static_cast<std::ptrdiff_t>(lockB.Top) * da.Pitch + lockB.Left * bpp;
-    const bool hit = AnySolidPair(da, bitsA, db, bitsB, w, h);
-    sa->UnlockPixels();
-    return hit;
+    const TSurfaceLock lock(*sa);
+    if (!lock.Locked()) return false;
+    const TLockDescription& d = lock.Description();
+    const std::int32_t bpp = d.Format.BytesPerPixel();
+    const std::uint8_t* bitsA = d.Bits + static_cast<std::ptrdiff_t>(lockA.Top) * d.Pitch + lockA.Left * bpp;
+    const std::uint8_t* bitsB = d.Bits + static_cast<std::ptrdiff_t>(lockB.Top) * d.Pitch + lockB.Left * bpp;
+    return AnySolidPair(d, bitsA, d, bitsB, w, h);
   }
-  if (!sa->LockPixels(da, lockA)) return false;
-  if (!sb->LockPixels(db, lockB)) {
-    sa->UnlockPixels();
-    return false;
-  }
-  bool hit = true;  // different bit counts: the rectangles decide
-  if (da.Format.BitCount == db.Format.BitCount) hit = AnySolidPair(da, da.Bits, db, db.Bits, w, h);
-  sb->UnlockPixels();
-  sa->UnlockPixels();
-  return hit;
+  const TSurfaceLock lockedA(*sa, lockA);
+  if (!lockedA.Locked()) return false;
+  const TSurfaceLock lockedB(*sb, lockB);
+  if (!lockedB.Locked()) return false;
+  const TLockDescription& da = lockedA.Description();
+  const TLockDescription& db = lockedB.Description();
+  if (da.Format.BitCount != db.Format.BitCount) return true;  // the rectangles decide
+  return AnySolidPair(da, da.Bits, db, db.Bits, w, h);
 }
 
 // --- TSpriteEngine ---------------------------------------------------------------------

@@ -8,8 +8,23 @@ bool IsPlainMapFileName(std::string_view name) {
          name.find('\\') == std::string_view::npos;
 }
 
+namespace {
+std::string& MapDirectoryValue() {
+  static std::string directory(kMapDirectory);
+  return directory;
+}
+}  // namespace
+
+const std::string& MapDirectory() { return MapDirectoryValue(); }
+void SetMapDirectory(std::string directory) { MapDirectoryValue() = std::move(directory); }
+
+std::string ChooseMapDirectory(bool workingDirectoryHasMaps, const std::string& installed) {
+  if (workingDirectoryHasMaps || installed.empty()) return std::string(kMapDirectory);
+  return installed;
+}
+
 std::string MapPath(std::string_view name) {
-  std::string path(kMapDirectory);
+  std::string path(MapDirectory());
   path += '/';
   path += name;
   return path;

@@ -11,6 +11,17 @@ namespace quellrun {
 inline constexpr std::string_view kMapDirectory = "maps";
 inline constexpr std::string_view kMapMask = "*.map";
 
+// The folder the lobby lists maps from and the level reads them from: kMapDirectory under
+// the working directory unless the program chose another at start (an installed program
+// started from a desktop menu has no maps/ where it starts, and reads the installed ones).
+// One value for the whole process, so the lobby and the level always agree.
+const std::string& MapDirectory();
+void SetMapDirectory(std::string directory);
+
+// The folder to read maps from: kMapDirectory when the working directory holds one,
+// otherwise `installed` (when that is not empty).
+std::string ChooseMapDirectory(bool workingDirectoryHasMaps, const std::string& installed);
+
 // The last entry of the map list, standing for a map drawn at random (UTF-8).
 inline constexpr std::string_view kRandomMapEntry = "<Случайная карта>";
 
@@ -34,7 +45,7 @@ struct TSpawnPoint {
 // "..", and without a path separator ("/" or "\"), so it can never reach outside it.
 bool IsPlainMapFileName(std::string_view name);
 
-// The path of a listed map relative to the working directory: "maps/" + name.
+// The path of a listed map: MapDirectory() + "/" + name.
 std::string MapPath(std::string_view name);
 
 }  // namespace quellrun

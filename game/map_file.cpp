@@ -103,8 +103,10 @@ bool TMapTextReader::ReadLine(std::string& line) {
   line.clear();
   int c = NextByte();
   if (c < 0) return false;
+  // Bytes past the longest useful row are read and dropped, never stored: a file of one
+  // enormous line costs no memory.
   for (; c >= 0 && c != '\n'; c = NextByte())
-    if (c != '\r') line.push_back(static_cast<char>(c));
+    if (c != '\r' && line.size() < static_cast<std::size_t>(kMaxMapLineBytes)) line.push_back(static_cast<char>(c));
   return true;
 }
 

@@ -47,9 +47,9 @@ class TMapTextReader {
   // Reads from `bytes` (for tests and tools).
   static TMapTextReader FromBytes(std::string bytes);
 
-  // The next line without its end, CRs dropped. False once the text has ended (at the
-  // end of the file or at a byte 26); `line` is then empty. Throws EInOutError when a
-  // read fails.
+  // The next line without its end, CRs dropped, cut to its first kMaxMapLineBytes bytes
+  // (the rest of a longer line is skipped). False once the text has ended (at the end of
+  // the file or at a byte 26); `line` is then empty. Throws EInOutError when a read fails.
   bool ReadLine(std::string& line);
 
  private:
@@ -75,6 +75,8 @@ class EMapError : public std::runtime_error {
 
 // The largest number of columns or rows the lobby reader accepts for a preview.
 inline constexpr std::int32_t kMaxPreviewSide = 1024;
+// The longest line a reader keeps: the widest map either reading accepts.
+inline constexpr std::int32_t kMaxMapLineBytes = kMaxPreviewSide;
 
 // The lobby's reading of a map: one tile kind per preview pixel, and the spawn points.
 struct TLobbyMap {

@@ -4,7 +4,7 @@
 namespace quellrun {
 
 std::vector<std::string> BuildMapList(const TDirectoryLister& lister) {
-  std::vector<std::string> entries = lister.List(kMapDirectory, kMapMask);
+  std::vector<std::string> entries = lister.List(MapDirectory(), kMapMask);
   entries.emplace_back(kRandomMapEntry);
   return entries;
 }

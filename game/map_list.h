@@ -11,7 +11,7 @@
 namespace quellrun {
 
 
-// The entries of the map list: every "maps/*.map" entry in the lister's order, then
+// The entries of the map list: every "*.map" entry of MapDirectory() in the lister's order, then
 // kRandomMapEntry.
 std::vector<std::string> BuildMapList(const TDirectoryLister& lister);
 

@@ -2,6 +2,7 @@
 // themselves are in socket_posix.cpp.
 #include "net/l_net.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/socket_io.h"
@@ -21,9 +22,50 @@ std::uint32_t Destination(const char* address) {
   return address ? net_io::ParseAddress(address) : 0xFFFFFFFFu;
 }
 
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+// How long our own broadcast is remembered for recognising its copies.
+constexpr std::uint32_t kOwnBroadcastMemoryMs = 2000;
+
+std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
+void ReadInterfacesIfStale(std::uint32_t now) {
+  if (g_net.NetInterfacesRead && now - g_net.NetInterfacesReadAt < kNetInterfacesMaxAgeMs) return;
+  const std::vector<net_io::TIpv4Interface> interfaces = net_io::ListIpv4Interfaces();
+  g_net.NetBroadcasts = NetBroadcastTargets(interfaces);
+  g_net.NetOwnAddresses.clear();
+  for (const net_io::TIpv4Interface& i : interfaces) g_net.NetOwnAddresses.push_back(i.Address);
+  g_net.NetInterfacesReadAt = now;
+  g_net.NetInterfacesRead = true;
+}
+
+// A copy of a broadcast we sent on several interfaces, other than the first to come back.
+bool IsRepeatedOwnBroadcast(std::uint32_t from, const std::uint8_t* data, int size, std::uint32_t now) {
+  std::erase_if(g_net.NetOwnBroadcasts,
+                [&](const TNetState::TOwnBroadcast& b) { return now - b.SentAt > kOwnBroadcastMemoryMs; });
+  if (g_net.NetOwnBroadcasts.empty()) return false;
+  if (std::find(g_net.NetOwnAddresses.begin(), g_net.NetOwnAddresses.end(), from) == g_net.NetOwnAddresses.end())
+    return false;
+  const std::uint64_t hash = Fnv1a(data, static_cast<std::size_t>(size));
+  for (TNetState::TOwnBroadcast& b : g_net.NetOwnBroadcasts) {
+    if (b.Hash != hash) continue;
+    if (b.Heard) return true;
+    b.Heard = true;
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 const TNetState& NetState() { return g_net; }
+
+bool NetWaiting() { return HasSocket() && net_io::Readable(g_net.NetSocket); }
+
+std::uint32_t NetDestination(const std::string& address) { return net_io::ParseAddress(address); }
 
 bool NetStartup() {
   NetShutdown();
@@ -34,6 +76,8 @@ bool NetStartup() {
   g_net.NetSocket = -1;
   g_net.NetPending.clear();
   g_net.NetNextId = 1;
+  g_net.NetInterfacesRead = false;
+  g_net.NetOwnBroadcasts.clear();
   if (!g_net.NetSendBuffer) g_net.NetSendBuffer = std::make_unique<std::uint8_t[]>(kNetBufferSize);
   if (!g_net.NetRecvBuffer) g_net.NetRecvBuffer = std::make_unique<std::uint8_t[]>(kNetBufferSize);
   return true;
@@ -85,7 +129,20 @@ std::int32_t NetSendTo(const char* address, std::uint16_t port, bool acknowledge
   if (!HasSocket()) return 0;
   const std::uint32_t to = Destination(address);
   std::uint8_t* buf = g_net.NetSendBuffer.get();
-  if (!acknowledged || !address) {
+  if (!address) {
+    buf[0] = kKindPlain;
+    const std::uint32_t now = net_io::TickCount();
+    ReadInterfacesIfStale(now);
+    if (g_net.NetBroadcasts.size() > 1)
+      g_net.NetOwnBroadcasts.push_back({Fnv1a(buf, static_cast<std::size_t>(g_net.NetSendLength)), now, false});
+    std::int32_t result = -1;
+    for (std::uint32_t target : g_net.NetBroadcasts) {
+      const int sent = net_io::SendTo(g_net.NetSocket, buf, g_net.NetSendLength, target, port);
+      if (sent >= 0) result = sent;
+    }
+    return result;
+  }
+  if (!acknowledged) {
     buf[0] = kKindPlain;
     return net_io::SendTo(g_net.NetSocket, buf, g_net.NetSendLength, to, port);
   }
@@ -130,6 +187,7 @@ std::int32_t NetReceive(std::uint8_t* buffer, std::int32_t capacity, std::string
       length = 0;
       return 0;
     }
+    if (IsRepeatedOwnBroadcast(from, in, r, net_io::TickCount())) continue;
     address = net_io::FormatAddress(from);
     port = from_port;
 
@@ -176,4 +234,21 @@ std::int32_t NetReceive(std::uint8_t* buffer, std::int32_t capacity, std::string
         continue;  // unknown kind: never hand the caller stale bytes
     }
   }
+}
+
+std::vector<std::uint32_t> NetBroadcastTargets(const std::vector<net_io::TIpv4Interface>& interfaces) {
+  std::vector<std::uint32_t> targets;
+  for (const net_io::TIpv4Interface& i : interfaces) {
+    if (!i.Up || !i.CanBroadcast || i.Loopback) continue;
+    // An address configured without a broadcast address is listed with its own address in
+    // that place; its subnet's broadcast address is then the one with all host bits set.
+    std::uint32_t broadcast = i.Broadcast;
+    if (broadcast == 0 || broadcast == i.Address) {
+      if ((i.Netmask | 0x1u) == 0xFFFFFFFFu) continue;  // a /31 or /32 has no broadcast address
+      broadcast = i.Address | ~i.Netmask;
+    }
+    if (std::find(targets.begin(), targets.end(), broadcast) == targets.end()) targets.push_back(broadcast);
+  }
+  if (targets.empty()) targets.push_back(kLimitedBroadcast);
+  return targets;
 }

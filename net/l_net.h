@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "net/socket_io.h"
+
 constexpr int kNetBufferSize = 65507;  // the largest UDP payload over IPv4
 constexpr int kNetRingSize = 128;
 constexpr std::uint16_t kNetFirstId = 5;
@@ -46,6 +48,20 @@ struct TNetState {
   std::vector<std::unique_ptr<TAPLpacket>> NetPending;
   std::array<TAPLreg, kNetRingSize> NetRing{};
   std::int32_t NetRingPos = 0;
+  // Where a broadcast goes: the broadcast address of every interface that can carry one,
+  // re-read at most once per kNetInterfacesMaxAgeMs, and this host's addresses on them.
+  std::vector<std::uint32_t> NetBroadcasts;
+  std::vector<std::uint32_t> NetOwnAddresses;
+  std::uint32_t NetInterfacesReadAt = 0;
+  bool NetInterfacesRead = false;
+  // Our own recent broadcasts that went out on more than one interface, so that the copies
+  // coming back to us are taken once.
+  struct TOwnBroadcast {
+    std::uint64_t Hash = 0;
+    std::uint32_t SentAt = 0;
+    bool Heard = false;
+  };
+  std::vector<TOwnBroadcast> NetOwnBroadcasts;
 };
 
 const TNetState& NetState();
@@ -64,15 +80,35 @@ void NetBeginDatagram();
 // Appends bytes to the outgoing datagram; refuses (changing nothing) when the layer has no
 // socket, the count is not positive, or the datagram would exceed 65505 payload bytes.
 bool NetAppend(const void* bytes, std::int32_t count);
-// Sends the outgoing datagram to `address` (dotted text) and `port`, or broadcasts it to
-// 255.255.255.255 when `address` is null. Text that is not a dotted address also
-// broadcasts. Acknowledged sends (flag set and an address given) get the next id and are
+// Sends the outgoing datagram to `address` (dotted text) and `port`, or broadcasts it when
+// `address` is null: once on every IPv4 interface that is up and can broadcast, to that
+// interface's broadcast address, or to 255.255.255.255 when there is none (a broadcast to
+// 255.255.255.255 would leave through one interface only). Text that is not a dotted
+// address goes to 255.255.255.255. Acknowledged sends (flag set and an address given) get the next id and are
 // recorded in NetPending. Returns the bytes sent, -1 on a send error, 0 with no socket.
 std::int32_t NetSendTo(const char* address, std::uint16_t port, bool acknowledged);
 // Reads at most one message into `buffer` (which holds capacity - 1 bytes). Returns the
 // payload length (> 0), 0 for an empty message or nothing to do, or -1 when nothing more
 // can be read now. Acknowledgements, repeats and datagrams of unknown kind are consumed
-// without being delivered, and reading goes on past them. A datagram longer than
-// `capacity` is discarded whole.
+// without being delivered, and reading goes on past them, as are the extra copies of our own
+// broadcast that come back on our other interfaces. A datagram longer than `capacity` is
+// discarded whole.
 std::int32_t NetReceive(std::uint8_t* buffer, std::int32_t capacity, std::string& address,
                         std::int32_t& length, std::uint16_t& port);
+// True when something is waiting to be read: a datagram of any size, or a receive error
+// the next read will report. A poll that got no message from NetReceive reads on while
+// this holds, so that only "nothing waiting" ends it.
+bool NetWaiting();
+// The address NetSendTo sends to for `address` (dotted text): the standard dotted-quad
+// parse, 255.255.255.255 for text it rejects. Host byte order.
+std::uint32_t NetDestination(const std::string& address);
+
+// How often at most the interface list is read again (it changes when a cable or a VPN
+// comes or goes).
+constexpr std::uint32_t kNetInterfacesMaxAgeMs = 1000;
+
+// Where a broadcast goes for the given interfaces: the broadcast address of each one that
+// is up, can broadcast and is not the loopback (the configured one, or else the subnet's
+// address with all host bits set), each address once, in list order; just 255.255.255.255
+// when there is none.
+std::vector<std::uint32_t> NetBroadcastTargets(const std::vector<net_io::TIpv4Interface>& interfaces);

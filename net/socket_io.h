@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace net_io {
 
@@ -26,6 +27,21 @@ int SendTo(int sock, const std::uint8_t* data, int len, std::uint32_t address, s
 // Reads one waiting datagram into `buf`. Returns its length, or -1 when nothing was read:
 // nothing waiting, an error, or a datagram longer than `capacity` (discarded whole).
 int ReceiveFrom(int sock, std::uint8_t* buf, int capacity, std::uint32_t* address, std::uint16_t* port);
+
+// True when a datagram, or an error the socket reports on its next read, is waiting.
+bool Readable(int sock);
+
+// One IPv4 address of a network interface, as the system lists it (host byte order).
+struct TIpv4Interface {
+  std::uint32_t Address = 0;
+  std::uint32_t Netmask = 0;
+  std::uint32_t Broadcast = 0;  // as configured; 0 when none is listed
+  bool Up = false;
+  bool CanBroadcast = false;
+  bool Loopback = false;
+};
+// The system's IPv4 interface addresses; empty when they cannot be read.
+std::vector<TIpv4Interface> ListIpv4Interfaces();
 
 // The standard dotted-quad parser: "a.b.c.d" to host byte order; text it rejects yields
 // 255.255.255.255, its error value.

@@ -3,7 +3,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -79,6 +82,36 @@ int ReceiveFrom(int sock, std::uint8_t* buf, int capacity, std::uint32_t* addres
   *address = ntohl(a.sin_addr.s_addr);
   *port = ntohs(a.sin_port);
   return static_cast<int>(n);
+}
+
+bool Readable(int sock) {
+  pollfd p{sock, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 && (p.revents & (POLLIN | POLLERR)) != 0;
+}
+
+std::vector<TIpv4Interface> ListIpv4Interfaces() {
+  std::vector<TIpv4Interface> out;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    TIpv4Interface entry;
+    entry.Address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+    if (i->ifa_netmask != nullptr && i->ifa_netmask->sa_family == AF_INET)
+      entry.Netmask = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+    entry.Up = (i->ifa_flags & IFF_UP) != 0 && (i->ifa_flags & IFF_RUNNING) != 0;
+    entry.CanBroadcast = (i->ifa_flags & IFF_BROADCAST) != 0;
+    entry.Loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+    if (entry.CanBroadcast && i->ifa_broadaddr != nullptr && i->ifa_broadaddr->sa_family == AF_INET)
+      entry.Broadcast = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+    out.push_back(entry);
+  }
+  ::freeifaddrs(list);
+  return out;
 }
 
 std::uint32_t ParseAddress(const std::string& text) {

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   iproute2 util-linux
   xvfb xdotool x11-apps imagemagick
+  desktop-file-utils dpkg-dev
 )
 
 missing=()

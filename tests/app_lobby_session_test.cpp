@@ -1,6 +1,7 @@
 // app_lobby_session_test.cpp -- the lobby session on one lobby: map list and pick, host and
 // client handlers, sender checks, settings keys and colour pickers, driven through the
 // real widgets and the dispatcher, with the sent messages captured instead of sent.
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "app/error_reporter.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
+#include "app/lobby_session.h"
 #include "app/map_preview.h"
 #include "app/wire_text.h"
 #include "app_test_main.h"
@@ -205,8 +207,10 @@ TEST(LobbyHost, AdmitsClientsChecksNamesColoursAndRoom) {
   s.From(kClientB, Msg(TMessageCode::connect_user, "Host"));
   s.From(kClientB, Msg(TMessageCode::connect_user, "host"));
   s.From(kClientB, Msg(TMessageCode::connect_user, "a;b"));
+  s.From(kClientB, Msg(TMessageCode::connect_user, "Eve\r\n[Host] hi"));
   EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::err_name_used), kClientB},
                                               {Msg(TMessageCode::you_connected, "0;trio.map;1;1"), kClientB},
+                                              {Msg(TMessageCode::err_bad_name), kClientB},
                                               {Msg(TMessageCode::err_bad_name), kClientB}}));
   // Joining adds a row with the sender's address and sends the list to every client.
   s.From(kClientB, Msg(TMessageCode::connect_user_ok, "Bob1"));
@@ -230,7 +234,8 @@ TEST(LobbyHost, MalformedJoinsAreDroppedWhole) {
   s.Create();
   s.TakeSent();
   for (const std::string& payload : {std::string(), std::string("5"), std::string("Bob"), std::string("Bob8"),
-                                     std::string("B;b2"), std::string(";3")})
+                                     std::string("B;b2"), std::string(";3"), std::string("B\nb2"),
+                                     std::string("\x7f" "2")})
     s.From(kClientB, Msg(TMessageCode::connect_user_ok, payload));
   EXPECT_EQ(s.Rows(s.w().Users), QStringList{"Host"});
   EXPECT_TRUE(s.TakeSent().empty());
@@ -246,6 +251,7 @@ TEST(LobbyHost, DisconnectRemovesOnlyTheSendersRow) {
   s.From(kClientB, Msg(TMessageCode::disconnect_user, "Host"));
   EXPECT_EQ(s.Rows(s.w().Users), (QStringList{"Host", "Bob", "Cid"}));
   EXPECT_TRUE(s.TakeSent().empty());
+  EXPECT_EQ(s.w().Samples1->text(), "Клиент отключился");  // the status says so either way
   s.From(kClientB, Msg(TMessageCode::disconnect_user, "Bob"));
   EXPECT_EQ(s.Rows(s.w().Users), (QStringList{"Host", "Cid"}));
   EXPECT_EQ(s.w().Samples1->text(), "Клиент отключился");
@@ -273,13 +279,17 @@ TEST(LobbyHost, StopTellsEveryClientAndCreateTakesTheNextEntryRoundTheTable) {
     EXPECT_EQ(std::pair(s.state().SpawnX, s.state().SpawnY), e);
     QTest::mouseClick(s.w().StopServButton, Qt::LeftButton);
   }
-  // A map without spawn points takes no entry, refuses every join, and sends (0, 0).
+  // A map without spawn points refuses every join and puts the host at (0, 0); the index
+  // still advances, never reset, so the next game on a map with points goes on from it.
   s.Create("empty.map");
-  EXPECT_EQ(s.state().SpawnIndex, 0);
+  EXPECT_EQ(s.state().SpawnIndex, 2);
   EXPECT_EQ(std::pair(s.state().SpawnX, s.state().SpawnY), std::pair(0, 0));
   s.TakeSent();
   s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
   EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::err_max_players), kClientB}}));
+  QTest::mouseClick(s.w().StopServButton, Qt::LeftButton);
+  s.Create("trio.map");
+  EXPECT_EQ(std::pair(s.state().SpawnX, s.state().SpawnY), std::pair(3, 2));
 }
 
 TEST(LobbyHost, ALobbyThatNeverCreatedAGameSendsEntryZero) {
@@ -305,6 +315,104 @@ TEST(LobbyHost, StartSendsTheGameStartToEachClientAndHidesTheLobby) {
   EXPECT_TRUE(s.game.isVisible());
   EXPECT_FALSE(s.lobby->Connections().isActive());
   EXPECT_TRUE(s.lobby->Iserv().isActive());  // the presence broadcast goes on during play
+  // The next two presence ticks send the start again; the third only announces.
+  const TSent echo{Msg(TMessageCode::server_echo, "Host"), QString()};
+  const TSent start{Msg(TMessageCode::game_start), kClientB};
+  for (const auto& expected : {std::vector<TSent>{echo, start}, std::vector<TSent>{echo, start}, std::vector<TSent>{echo}}) {
+    s.lobby->IservTimer();
+    EXPECT_EQ(s.TakeSent(), expected);
+  }
+}
+
+// ---- the launch, on the session alone ------------------------------------------------------------
+
+// A session whose hooks write down what happens, in order.
+struct TLaunchLog {
+  TLaunchLog() {
+    TLobbySession::THooks h;
+    h.Push = [this](const std::string& m) { log.push_back("push " + std::to_string(m[0])); };
+    h.PushIp = [this](const std::string& m, const std::string& a) { log.push_back("puship " + std::to_string(m[0]) + " " + a); };
+    h.LeaveLobby = [this] { log.push_back("leave"); };
+    h.StartGame = [this](int c, std::int32_t x, std::int32_t y, const std::string& map) {
+      log.push_back("start " + std::to_string(c) + " " + std::to_string(x) + " " + std::to_string(y) + " " + map);
+    };
+    session = std::make_unique<TLobbySession>(std::move(h));
+  }
+  std::vector<std::string> Take() { return std::exchange(log, {}); }
+  std::vector<std::string> log;
+  std::unique_ptr<TLobbySession> session;
+};
+
+TEST(LobbyLaunch, HostLeavesTellsEachClientThenStartsInItsColourAtItsSpawnPoint) {
+  TLaunchLog l;
+  l.session->SetMap({{5, 5}, {3, 7}});
+  l.session->MakeClick("duel.map", "Host", 1);
+  l.session->StopServButtonClick();
+  l.session->MakeClick("duel.map", "Host", 1);  // the second game takes entry 2: (3, 7)
+  l.session->OnPush(Msg(TMessageCode::connect_user_ok, "Bob2"), "10.0.0.2");
+  l.session->OnPush(Msg(TMessageCode::connect_user_ok, "Cid3"), "10.0.0.3");
+  l.Take();
+  l.session->StartClick();
+  EXPECT_EQ(l.Take(), (std::vector<std::string>{"leave", "puship 13 10.0.0.2", "puship 13 10.0.0.3",
+                                                 "start 1 96 224 duel.map"}));
+  // A server without clients starts alone.
+  TLaunchLog alone;
+  alone.session->MakeClick("duel.map", "Solo", 4);
+  alone.Take();
+  alone.session->StartClick();
+  EXPECT_EQ(alone.Take(), (std::vector<std::string>{"leave", "start 4 0 0 duel.map"}));
+}
+
+TEST(LobbyLaunch, ClientStartsInTheColourItJoinedWith) {
+  struct TCase {
+    const char* taken;
+    int picked;  // position in the colour box; -1 when the client never picked
+    const char* expected;
+  } cases[] = {
+      {"0", 1, "start 2 64 96 arena.map"},   // red taken: blue is the list's second item
+      {"01", 0, "start 2 64 96 arena.map"},  // blue is the first
+      {"0", -1, "start 0 64 96 arena.map"},  // never picked: colour 0
+  };
+  for (const TCase& c : cases) {
+    TLaunchLog l;
+    l.session->SetJoinFields("10.0.0.1", "Ann");
+    l.session->ConnectBClick();
+    l.session->OnPush(Msg(TMessageCode::you_connected, std::string(c.taken) + ";arena.map;2;3"), "10.0.0.1");
+    if (c.picked >= 0) {
+      l.session->ClientColorChange(c.picked);
+      l.session->ConnectBClick();
+    }
+    l.Take();
+    l.session->OnPush(Msg(TMessageCode::game_start), "10.0.0.1");
+    EXPECT_EQ(l.Take(), (std::vector<std::string>{"leave", c.expected})) << c.taken << " " << c.picked;
+  }
+}
+
+TEST(LobbyClient, TheColourPickedLastIsPickedAgainWhileItIsFree) {
+  const struct {
+    int preferred;
+    const char* taken;
+    std::optional<int> picked;
+  } cases[] = {{2, "0", 2}, {2, "02", std::nullopt}, {-1, "0", std::nullopt}, {7, "", 7}};
+  for (const auto& c : cases) {
+    TLaunchLog l;
+    l.session->SetPreferredColour(c.preferred);
+    l.session->SetJoinFields("10.0.0.1", "Ann");
+    l.session->ConnectBClick();
+    l.session->OnPush(Msg(TMessageCode::you_connected, std::string(c.taken) + ";arena.map;2;3"), "10.0.0.1");
+    EXPECT_EQ(l.session->ClientColour(), c.picked) << c.preferred << " " << c.taken;
+    EXPECT_EQ(l.session->Lobby().ColourPicked, c.picked.has_value());
+    EXPECT_EQ(l.session->Join().ConnectEnabled, c.picked.has_value());  // the second press joins
+    EXPECT_EQ(l.session->Join().Status, "Запрос принят. Выберите цвет");
+  }
+  // The player's own pick is the colour picked next time.
+  TLaunchLog l;
+  l.session->SetPreferredColour(2);
+  l.session->SetJoinFields("10.0.0.1", "Ann");
+  l.session->ConnectBClick();
+  l.session->OnPush(Msg(TMessageCode::you_connected, "0;arena.map;2;3"), "10.0.0.1");
+  l.session->ClientColorChange(4);  // green, blue, lilac, grey, orange: orange
+  EXPECT_EQ(l.session->PreferredColour(), 5);
 }
 
 // ---- client side -------------------------------------------------------------------------------
@@ -430,6 +538,20 @@ TEST(LobbyClient, OnlyTheOwnServerMayAnswerAndOnlyInWellFormedMessages) {
   EXPECT_TRUE(s.errors.isEmpty());
 }
 
+TEST(LobbyClient, OwnServerIsRecognisedByTheParsedAddress) {
+  // The edit's text as typed; replies come from the address the join was sent to.
+  const std::pair<const char*, bool> cases[] = {
+      {"10.0.0.1", true}, {"10.0.0.1 ", true}, {"10.1", true}, {"012.0.0.1", true}, {"10.0.0.10", false}};
+  for (const auto& [typed, accepted] : cases) {
+    TSession s;
+    s.w().IpEdit->setText(typed);
+    QTest::keyClicks(s.w().ClientName, "Bob");
+    QTest::mouseClick(s.w().ConnectB, Qt::LeftButton);
+    s.From(kServer, Msg(TMessageCode::you_connected, "0;trio.map;1;1"));
+    EXPECT_EQ(s.w().Samples2->text(), accepted ? "Запрос принят. Выберите цвет" : "Подключение...") << typed;
+  }
+}
+
 TEST(LobbyClient, ServerGoingAwayReturnsToNotJoined) {
   TSession s;
   AskServer(s);
@@ -482,21 +604,43 @@ TEST(LobbyClient, NameEditsRefuseTheSeparator) {
 
 // ---- settings page ------------------------------------------------------------------------------
 
-TEST(SettingsPage, KeysTypedOnTheSelectedRowAndDefaults) {
+// A key event as the window system delivers it: Qt's key, the text, and the native scan
+// code (Linux key code + 8, as X11 and Wayland report it; 0 where none is known).
+void PressKey(QWidget* w, int key, const QString& text = {}, quint32 native = 0) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, native, 0, 0, text);
+  QApplication::sendEvent(w, &press);
+}
+
+TEST(SettingsPage, KeyNamesOnTheSelectedRow) {
   TSession s;
   QTreeWidget* list = s.w().Buttons;
   list->setCurrentItem(list->topLevelItem(2));  // "Влево"
-  QTest::keyClick(list, Qt::Key_Left);
-  EXPECT_EQ(list->topLevelItem(2)->text(1), "Курсор влево");
-  EXPECT_EQ(list->currentItem(), list->topLevelItem(2));  // consumed: the selection stays
-  QTest::keyClick(list, Qt::Key_Q);
-  EXPECT_EQ(list->topLevelItem(2)->text(1), "Q");
-  QTest::keyClick(list, Qt::Key_Space);
-  EXPECT_EQ(list->topLevelItem(2)->text(1), "Пробел");
+  struct TCase {
+    int key;
+    const char* text;
+    quint32 native;
+    const char* shown;
+  } cases[] = {
+      {Qt::Key_Left, "", 0, "Курсор влево"},
+      {Qt::Key_Right, "", 0, "Курсор вправо"},
+      {Qt::Key_Up, "", 0, "Курсор вверх"},
+      {Qt::Key_Down, "", 0, "Курсор вниз"},
+      {Qt::Key_Space, " ", 0, "Пробел"},
+      {Qt::Key_Q, "q", 0, "Q"},
+      {Qt::Key_Z, "z", 0, "Z"},
+      // A Cyrillic layout: the key in the W place gives "Ц", the one in the F place "А".
+      {0x426, "ц", 17 + 8, "W"},
+      {0x410, "а", 33 + 8, "F"},
+  };
+  for (const TCase& c : cases) {
+    PressKey(list, c.key, QString::fromUtf8(c.text), c.native);
+    EXPECT_EQ(list->topLevelItem(2)->text(1), QString::fromUtf8(c.shown)) << c.shown;
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(2));  // consumed: the selection stays
+  }
   // A digit or F2 changes nothing and goes on to the list, which handles keys such as End.
   QTest::keyClick(list, Qt::Key_5);
   QTest::keyClick(list, Qt::Key_F2);
-  EXPECT_EQ(list->topLevelItem(2)->text(1), "Пробел");
+  EXPECT_EQ(list->topLevelItem(2)->text(1), "F");
   QTest::keyClick(list, Qt::Key_End);
   EXPECT_EQ(list->currentItem(), list->topLevelItem(5));
   QTest::mouseClick(s.w().Default, Qt::LeftButton);

@@ -1,11 +1,15 @@
 // app_lobby_window_test.cpp -- the lobby window driven through its real widgets: pages,
 // enabling rules, the poll, chat, emulator, help and the error reporter.
-#include <QElapsedTimer>
+#include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -14,8 +18,12 @@
 #include "app/error_reporter.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
+#include "app/program_windows.h"
+#include "app/wire_text.h"
 #include "app_test_main.h"
+#include "message_box_watch.h"
 #include "net/l_net.h"
+#include "platform/null/null_app_events.h"
 #include "netns_guard.h"
 #include "udp_peer.h"
 #include "ui_chat_form.h"
@@ -27,16 +35,15 @@ namespace {
 constexpr std::uint16_t kPort = 21666;
 constexpr std::uint16_t kPeerPort = 21667;
 
-// The four windows as the program creates them.
+// The four windows as the program builds them; the poll is run by hand.
 struct TLobbyWindows {
   explicit TLobbyWindows(TMainForm::TOptions options = {})
-      : lobby(std::make_unique<TMainForm>(std::move(options))),
-        game(lobby.get()),
-        emulator([this](const std::string& m, const QString& a) { lobby->OnPush(m, a); }),
-        chat([this] { return lobby->Widgets().ClientName->text(); },
-             [this](const std::string& m) { lobby->push(m); }) {
-    lobby->SetWindows(&game, &emulator, &chat);
-    lobby->Connections().stop();  // tests run the poll by hand
+      : windows(BuildProgramWindows(std::move(options))),
+        lobby(windows->Lobby),
+        game(*windows->Game),
+        emulator(*windows->Emulator),
+        chat(*windows->Chat) {
+    lobby->Connections().stop();
   }
   QStringList ChatLines() {
     chat.FlushLines();
@@ -45,13 +52,12 @@ struct TLobbyWindows {
   }
   Ui::TMainForm& w() { return lobby->Widgets(); }
 
-  std::unique_ptr<TMainForm> lobby;
-  TGameForm game;
-  TEmulate emulator;
-  TChatForm chat;
+  std::unique_ptr<TProgramWindows> windows;
+  std::unique_ptr<TMainForm>& lobby;
+  TGameForm& game;
+  TEmulate& emulator;
+  TChatForm& chat;
 };
-
-void Settle() { QTest::qWait(30); }
 
 TEST(LobbyWindow, StartsOnPageZeroWithItsInitialState) {
   TLobbyWindows s;
@@ -163,10 +169,10 @@ TEST(LobbyWindow, ConnectButtonFollowsAddressNameAndDisconnectButton) {
   EXPECT_FALSE(w.ConnectB->isEnabled());
   QTest::keyClicks(w.ClientName, "Ann");
   EXPECT_TRUE(w.ConnectB->isEnabled());
-  w.DisConnectB->setEnabled(true);
+  s.lobby->Session().Join().DisconnectEnabled = true;  // a join under way
   s.lobby->CanConnect();
   EXPECT_FALSE(w.ConnectB->isEnabled());
-  w.DisConnectB->setEnabled(false);
+  s.lobby->Session().Join().DisconnectEnabled = false;
   w.IpEdit->clear();
   EXPECT_FALSE(w.ConnectB->isEnabled());
 }
@@ -174,8 +180,9 @@ TEST(LobbyWindow, ConnectButtonFollowsAddressNameAndDisconnectButton) {
 TEST(LobbyWindow, PickingAClientColourEnablesConnectAtOnce) {
   TLobbyWindows s;
   Ui::TMainForm& w = s.w();
-  w.ClientColor->clear();
-  w.ClientColor->addItems({"Синий", "Серый", "<Случайно>"});
+  s.lobby->Session().Join().ColourItems = {2, 4, kRandomItem};  // blue, grey, random
+  s.lobby->Render();
+  ASSERT_EQ(w.ClientColor->itemText(2), "<Случайно>");
   w.ClientColor->setCurrentIndex(2);
   s.lobby->ClientColorChange();
   EXPECT_TRUE(w.ClientColor->currentIndex() == 0 || w.ClientColor->currentIndex() == 1);
@@ -183,19 +190,42 @@ TEST(LobbyWindow, PickingAClientColourEnablesConnectAtOnce) {
   EXPECT_TRUE(w.ConnectB->isEnabled());  // without consulting the address and name
 }
 
-TEST(LobbyPoll, DrainsInArrivalOrderAndStopsAtAnEmptyPayload) {
+TEST(LobbyPoll, DrainsInArrivalOrderSkippingWhatCarriesNoMessage) {
   QUELLRUN_REQUIRE_NETNS();
   TLobbyWindows s;
   TUdpPeer peer(kPeerPort, kPort);
+  std::vector<std::uint8_t> oversized(300, 'x');
+  oversized[0] = 0;
+  oversized[1] = 12;
   peer.Send({0, 12, 'o', 'n', 'e'});
-  peer.Send({0});  // an empty payload ends the tick
+  peer.Send({0});          // an empty payload
+  peer.Send(oversized);    // longer than a lobby reads
+  peer.Send({2, 9, 0});    // an acknowledged datagram with no payload
   peer.Send({0, 12, 't', 'w', 'o'});
   peer.Send({0, 12, 'a', 'b', 0, 'c', 'd'});  // cut at the zero byte
-  Settle();
-  s.lobby->ConnectionsTimer();
-  EXPECT_EQ(s.ChatLines(), QStringList({"one"}));
-  s.lobby->ConnectionsTimer();
+  ASSERT_TRUE(FlushLoopback());
+  s.lobby->ConnectionsTimer();  // one tick reads them all
   EXPECT_EQ(s.ChatLines(), QStringList({"one", "two", "ab"}));
+}
+
+TEST(LobbyPoll, OneTickStopsReadingOnceItHasTaken25Milliseconds) {
+  QUELLRUN_REQUIRE_NETNS();
+  quellrun::TTestClock clock;
+  clock.Set(0xFFFFFFFFu - 14);  // the clock wraps during the first tick
+  // Each join request takes 10 ms to answer; the answer is a send.
+  int answers = 0;
+  TLobbyWindows s({NetStartup, kPort, [&](const std::string&, const QString&) {
+                     ++answers;
+                     clock.Advance(10);
+                   },
+                   &clock});
+  TUdpPeer peer(kPeerPort, kPort);
+  for (std::uint8_t name = 'a'; name < 'f'; ++name) peer.Send({0, 2, name});
+  ASSERT_TRUE(FlushLoopback());
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(answers, 3);  // after 10 and 20 ms it reads on; after 30 ms the rest wait
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(answers, 5);
 }
 
 TEST(LobbyPoll, OwnChatLineComesBackAsALine) {
@@ -206,7 +236,7 @@ TEST(LobbyPoll, OwnChatLineComesBackAsALine) {
   QTest::keyClick(s.chat.Widgets().EditBox, Qt::Key_Return);
   EXPECT_TRUE(s.chat.Widgets().EditBox->text().isEmpty());
   EXPECT_TRUE(s.ChatLines().isEmpty());  // not shown until it comes back
-  Settle();
+  ASSERT_TRUE(FlushLoopback());
   s.lobby->ConnectionsTimer();
   EXPECT_EQ(s.ChatLines(), QStringList({"[Ann] hello"}));
 }
@@ -216,7 +246,7 @@ TEST(LobbyPoll, CyrillicChatTravelsAsSingleBytes) {
   TLobbyWindows s;
   s.chat.Widgets().EditBox->setText("Привет");
   s.chat.AddClick();  // no name: sent as a guest
-  Settle();
+  ASSERT_TRUE(FlushLoopback());
   std::uint8_t buf[256];
   std::string from;
   std::int32_t length = 0;
@@ -241,7 +271,7 @@ TEST(LobbyPoll, PortAlreadyTakenStartsSilentlyAndReceivesNothing) {
   EXPECT_LE(NetState().NetSocket, 0);
   TUdpPeer sender(kPeerPort + 1, kPort);
   sender.Send({0, 12, 'x'});
-  Settle();
+  ASSERT_TRUE(FlushLoopback());
   s.lobby->ConnectionsTimer();
   EXPECT_TRUE(s.ChatLines().isEmpty());
   EXPECT_TRUE(errors.isEmpty());
@@ -250,27 +280,141 @@ TEST(LobbyPoll, PortAlreadyTakenStartsSilentlyAndReceivesNothing) {
 
 TEST(LobbyStartup, NetworkStartFailureShowsTheMessageAndStopsCreation) {
   QString shown;
-  QTimer::singleShot(100, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-        shown = box->text() + "|" + box->windowTitle();
-        box->accept();
-      }
+  TMessageBoxWatch watch([&](QMessageBox& box) {
+    shown = box.text() + "|" + box.windowTitle();
+    return true;
   });
   TMainForm lobby(TMainForm::TOptions{[] { return false; }, kPort});
+  EXPECT_TRUE(watch.Answered());
   EXPECT_FALSE(lobby.NetworkStarted());
   EXPECT_EQ(shown, "Невозможно инициализировать сетевой протокол|Ошибка");
 }
 
-TEST(Dispatcher, UnknownAndUnhandledCodesChangeNothing) {
+// ---- text from outside is shown as plain text ---------------------------------------------
+
+// Watches a file for being opened or read.
+class TFileWatch {
+ public:
+  explicit TFileWatch(const std::string& path) {
+    fd_ = ::inotify_init1(IN_NONBLOCK);
+    ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~TFileWatch() { ::close(fd_); }
+  bool Touched() {
+    char buf[4096];
+    return ::read(fd_, buf, sizeof buf) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Every label of a window shows plain text, except the authors' two links.
+void ExpectPlainLabels(QWidget& window) {
+  for (QLabel* label : window.findChildren<QLabel*>()) {
+    const bool link = label->objectName() == "MailLine" || label->objectName() == "SiteLine";
+    EXPECT_EQ(label->textFormat(), link ? Qt::RichText : Qt::PlainText) << label->objectName().toStdString();
+  }
+}
+
+TEST(HostileText, AClientNameWithMarkupIsShownLiterallyAndLoadsNothing) {
   QUELLRUN_REQUIRE_NETNS();
   TLobbyWindows s;
+  ExpectPlainLabels(*s.lobby);
+  ExpectPlainLabels(s.emulator);
+  const std::string picture = QDir::tempPath().toStdString() + "/quellrun_hostile_" + std::to_string(::getpid()) + ".png";
+  std::ofstream(picture) << "not a picture";
+  TFileWatch watch(picture);
+  const std::string name = "<img src=\"" + picture + "\">";
+  s.lobby->show();
+  const QSize labelSize = s.w().Samples1->size();
   TUdpPeer peer(kPeerPort, kPort);
+  std::vector<std::uint8_t> datagram = {0, 3};
+  datagram.insert(datagram.end(), name.begin(), name.end());
+  datagram.push_back('5');
+  peer.Send(datagram);
+  ASSERT_TRUE(FlushLoopback());
+  s.lobby->ConnectionsTimer();
+  (void)s.lobby->grab();  // paint it, as the screen would
+  EXPECT_EQ(s.w().Samples1->text(), QString::fromStdString("Клиент \"" + name + "\" подключился"));
+  EXPECT_EQ(s.w().Samples1->size(), labelSize);
+  EXPECT_FALSE(watch.Touched());
+  std::remove(picture.c_str());
+}
+
+TEST(HostileText, RemoteTextIsShownLiterallyOnOneLine) {
+  TLobbyWindows s;
+  s.lobby->show();
+  const QSize window = s.lobby->size();
+  const std::string hostile[] = {
+      "<b>bold</b><img width=900 src=x>",
+      std::string(240, '\xC6'),       // Ж, as long as a message can carry
+      "a\x01" "b\tc\x7f" "d",         // control characters
+      "bad \x98 byte",                // the byte Windows-1251 leaves unassigned
+      "hi\r\n[Host] forged line",      // a line feed in a chat line
+  };
+  int server = 0;
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(text);
+    const QString shown = ShownWireText(text);
+    ASSERT_FALSE(shown.contains('\n') || shown.contains('\r') || shown.contains('\t'));
+    // A server name: one row, as it came.
+    const QString from = QStringLiteral("10.0.1.%1").arg(++server);
+    s.lobby->OnPush(Message(TMessageCode::server_echo, text), from);
+    const QTreeWidgetItem* row = s.w().Servers->topLevelItem(s.w().Servers->topLevelItemCount() - 1);
+    EXPECT_EQ(row->text(0), shown);
+    EXPECT_EQ(row->text(1), from);
+    // A chat line: one more line, as it came.
+    const int lines = s.ChatLines().size();
+    s.lobby->OnPush(Message(TMessageCode::i_dont_ready, text), from);
+    const QStringList now = s.ChatLines();
+    ASSERT_EQ(now.size(), lines + 1);
+    EXPECT_EQ(now.back(), shown);
+    // A client name reaching the host's status line and users list: shown as it came, or
+    // refused whole when it holds control characters.
+    s.lobby->OnPush(Message(TMessageCode::connect_user_ok, text + std::to_string(server % 8)), from);
+    if (HasControlCharacter(text)) {
+      EXPECT_FALSE(s.w().Samples1->text().contains(shown));
+    } else {
+      EXPECT_EQ(s.w().Samples1->text(), "Клиент \"" + shown + "\" подключился");
+      EXPECT_EQ(s.w().Users->topLevelItem(s.w().Users->topLevelItemCount() - 1)->text(0), shown);
+    }
+    s.w().Users->clear();
+    (void)s.lobby->grab();
+    EXPECT_EQ(s.lobby->size(), window);
+  }
+  // The users list a server sends to its joined client.
+  s.w().IpEdit->setText("10.0.2.1");
+  s.w().ClientName->setText("Me");
+  s.lobby->ConnectBClick();
+  s.lobby->OnPush(Message(TMessageCode::user_map, hostile[0] + "1;" + hostile[2] + "2;" + hostile[4] + "3;"), "10.0.2.1");
+  ASSERT_EQ(s.w().ServUsers->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(s.w().ServUsers->topLevelItem(i)->text(0), ShownWireText(hostile[i * 2]));
+}
+
+TEST(HostileText, TheErrorDialogShowsItsMessageAsPlainText) {
+  ReportError("Image '<img src=\"/dev/zero\">' not found");
+  QMessageBox* box = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible()) box = b;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->text(), "Image '<img src=\"/dev/zero\">' not found");
+  box->close();
+}
+
+TEST(Dispatcher, UnknownAndUnhandledCodesChangeNothing) {
+  // Every send of the lobby is written down, whatever port it would go to.
+  std::vector<std::string> sent;
+  TMainForm::TOptions options{[] { return true; }, kPort,
+                              [&](const std::string& m, const QString&) { sent.push_back(m); }};
+  TLobbyWindows s(options);
   for (char code : {'\x05', '\x08', '\x09', '\x7F', '\xFF', 'Z'}) s.lobby->OnPush(std::string(1, code) + "x", "127.0.0.1");
   s.lobby->OnPush("", "127.0.0.1");
   EXPECT_TRUE(s.ChatLines().isEmpty());
   EXPECT_EQ(s.w().Servers->topLevelItemCount(), 0);
-  EXPECT_TRUE(peer.Idle());  // no reply
+  EXPECT_TRUE(sent.empty());  // no reply, to get_free_colors (5) included
 }
 
 TEST(Emulator, ServerEchoAndChatLineReachTheDispatcher) {
@@ -305,7 +449,7 @@ TEST(Chat, HistoryKeepsTheNewestLines) {
   EXPECT_EQ(lines.front(), "500");
   EXPECT_EQ(lines.back(), QString::number(TChatForm::kHistoryLines + 499));
   s.chat.AppendLine("late");  // and lines received while hidden are there when shown
-  Settle();
+  QCoreApplication::processEvents();
   EXPECT_EQ(s.ChatLines().back(), "late");
 }
 

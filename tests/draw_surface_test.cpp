@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <random>
 
 #include "engine/draw_surface.h"
@@ -449,4 +451,95 @@ TEST(Surface, BlendedCopy) {
     EXPECT_EQ(dst.ReadPixel(0, 0), want) << alpha;
     EXPECT_EQ(dst.ReadPixel(1, 0), 0x0000FFu) << alpha;  // keyed out
   }
+}
+
+// Every drawing operation fails the same way: false, the reason in LastError, no pixel
+// changed, no lock left behind; success answers true and clears LastError, also when nothing
+// lands on the surface.
+TEST(Surface, DrawingOperationsRefuseByOneRule) {
+  struct TScene {
+    TDirectDraw Device{PixelFormat565};
+    TDirectDraw Other{PixelFormat888};      // a source in another format
+    TDirectDraw NoLocks{PixelFormat565};    // a device that refuses every lock
+    TDirectDrawSurface Dst{&Device}, Src{&Device}, Empty{&Device}, Wide{&Other}, Stubborn{&NoLocks};
+    TDIB Picture;
+    TScene() {
+      Dst.CreateSized(8, 8);
+      Dst.FillSolid(kBackground);
+      for (TDirectDrawSurface* s : {&Src, &Wide, &Stubborn}) {
+        s->CreateSized(4, 4);
+        s->FillSolid(0x1234);
+      }
+      NoLocks.SetLocksRefused(true);
+      Picture.SetSize(4, 4, 24);
+    }
+  };
+  const TRect all{0, 0, 4, 4}, at{2, 2, 6, 6};
+  using TOp = std::function<bool(TScene&)>;
+  const std::map<std::string, TOp> ops = {
+      {"FillRect", [](TScene& w) { return w.Dst.FillRect(TRect{2, 2, 6, 6}, 1); }},
+      {"DrawPicture", [](TScene& w) { return w.Dst.DrawPicture(w.Picture, TRect{0, 0, 4, 4}, 2, 2); }},
+      {"BlitRect", [](TScene& w) { return w.Dst.BlitRect(TRect{2, 2, 6, 6}, TRect{0, 0, 4, 4}, &w.Src, true); }},
+      {"BlitRotated", [](TScene& w) { return w.Dst.BlitRotated(4, 4, 4, 4, TRect{0, 0, 4, 4}, w.Src, 0.5, 0.5, 10, false); }},
+      {"BlitBlended", [](TScene& w) { return w.Dst.BlitBlended(TRect{2, 2, 6, 6}, TRect{0, 0, 4, 4}, w.Src, 128, false); }},
+  };
+  struct TCase {
+    const char* what;
+    std::function<bool(TScene&)> run;
+    int32_t error;  // 0: success
+    TDirectDrawSurface TScene::*on = &TScene::Dst;  // the surface drawn on
+  };
+  const TCase cases[] = {
+      {"fill", ops.at("FillRect"), 0},
+      {"fill off the surface", [](TScene& w) { return w.Dst.FillRect(TRect{20, 20, 30, 30}, 1); }, 0},
+      {"fill of an empty rectangle", [](TScene& w) { return w.Dst.FillRect(TRect{3, 3, 3, 9}, 1); }, DDErrInvalidRect},
+      {"fill of an empty surface", [](TScene& w) { return w.Empty.FillSolid(1); }, DDErrNoSurface, &TScene::Empty},
+      {"fill of a lost surface", [](TScene& w) { w.Device.LoseSurfaces(); return w.Dst.FillSolid(1); }, DDErrSurfaceLost},
+      {"picture", ops.at("DrawPicture"), 0},
+      {"empty picture", [](TScene& w) { return w.Dst.DrawPicture(TDIB{}, TRect{0, 0, 4, 4}, 0, 0); }, DDErrNoSurface},
+      {"picture off the surface", [](TScene& w) { return w.Dst.DrawPicture(w.Picture, TRect{0, 0, 4, 4}, -9, 0); }, 0},
+      {"copy", ops.at("BlitRect"), 0},
+      {"copy without a source", [&](TScene& w) { return w.Dst.BlitRect(at, all, nullptr, true); }, DDErrNoSurface},
+      {"copy from an empty surface", [&](TScene& w) { return w.Dst.BlitRect(at, all, &w.Empty, true); }, DDErrNoSurface},
+      {"copy from another format", [&](TScene& w) { return w.Dst.BlitRect(at, all, &w.Wide, true); }, DDErrWrongFormat},
+      {"copy from outside the source", [&](TScene& w) { return w.Dst.BlitRect(at, TRect{1, 0, 5, 4}, &w.Src, true); }, DDErrInvalidRect},
+      {"copy off the surface", [&](TScene& w) { return w.Dst.BlitRect(TRect{-9, 0, -5, 4}, all, &w.Src, true); }, 0},
+      {"rotated", ops.at("BlitRotated"), 0},
+      {"rotated to size 0", [&](TScene& w) { return w.Dst.BlitRotated(4, 4, 0, 4, all, w.Src, 0.5, 0.5, 10, false); }, DDErrInvalidRect},
+      {"rotated within one surface", [&](TScene& w) { return w.Dst.BlitRotated(4, 4, 4, 4, all, w.Dst, 0.5, 0.5, 10, false); }, DDErrLocked},
+      {"rotated from a surface that cannot be locked", [&](TScene& w) { return w.Dst.BlitRotated(4, 4, 4, 4, all, w.Stubborn, 0.5, 0.5, 10, false); }, DDErrRefused},
+      {"rotated off the surface", [&](TScene& w) { return w.Dst.BlitRotated(90, 90, 4, 4, all, w.Src, 0.5, 0.5, 10, false); }, 0},
+      {"blended", ops.at("BlitBlended"), 0},
+      {"blended from another format", [&](TScene& w) { return w.Dst.BlitBlended(at, all, w.Wide, 128, false); }, DDErrWrongFormat},
+      {"blended from a surface that cannot be locked", [&](TScene& w) { return w.Dst.BlitBlended(at, all, w.Stubborn, 128, false); }, DDErrRefused},
+  };
+  for (const TCase& c : cases) {
+    TScene w;
+    const uint64_t before = Hash(w.Dst);
+    const bool ok = c.run(w);
+    EXPECT_EQ(ok, c.error == 0) << c.what;
+    EXPECT_EQ((w.*c.on).LastError(), c.error) << c.what;
+    EXPECT_FALSE(w.Dst.IsLocked() || w.Src.IsLocked()) << c.what;
+    if (!w.Dst.IsLost() && (!ok || std::string(c.what).ends_with("off the surface"))) {
+      EXPECT_EQ(Hash(w.Dst), before) << c.what;
+    }
+  }
+  // A locked surface, as destination or as source, refuses every operation.
+  for (const auto& [name, op] : ops)
+    for (bool lockSource : {false, true}) {
+      TScene w;
+      const uint64_t before = Hash(w.Dst);
+      TLockDescription d;
+      TDirectDrawSurface& held = lockSource ? w.Src : w.Dst;
+      ASSERT_TRUE(held.LockPixels(d));
+      const bool refused = !op(w);
+      const bool needsSource = name.starts_with("Blit");
+      EXPECT_EQ(refused, !lockSource || needsSource) << name << (lockSource ? " source" : " destination");
+      held.UnlockPixels();
+      if (refused) {
+        EXPECT_EQ(w.Dst.LastError(), DDErrLocked) << name;
+        EXPECT_EQ(Hash(w.Dst), before) << name;
+      }
+      EXPECT_FALSE(w.Dst.IsLocked() || w.Src.IsLocked()) << name;
+    }
 }

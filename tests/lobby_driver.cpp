@@ -32,10 +32,8 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/chat_form.h"
-#include "app/emulate.h"
-#include "app/game_form.h"
-#include "app/main_form.h"
+#include "app/program_windows.h"
+#include "scratch_config.h"
 #include "ui_chat_form.h"
 #include "ui_main_form.h"
 
@@ -173,18 +171,13 @@ class TDriver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TScratchConfigHome config;  // each lobby keeps its choices apart from the others'
   TApplication app(argc, argv);
-  TMainForm lobby;
-  if (!lobby.NetworkStarted()) return 1;
-  TGameForm game(&lobby);
-  TEmulate emulator([&lobby](const std::string& m, const QString& a) { lobby.OnPush(m, a); });
-  TChatForm chat(
-      [&lobby] {
-        Ui::TMainForm& w = lobby.Widgets();
-        return lobby.Lobby().ServerMode ? w.ServerName->text() : w.ClientName->text();
-      },
-      [&lobby](const std::string& m) { lobby.push(m); });
-  lobby.SetWindows(&game, &emulator, &chat);
+  // The program's own windows, made as the program makes them.
+  const std::unique_ptr<TProgramWindows> windows = BuildProgramWindows();
+  if (!windows) return 1;
+  TMainForm& lobby = *windows->Lobby;
+  TChatForm& chat = *windows->Chat;
   lobby.show();
 
   TDriver driver(lobby, chat);

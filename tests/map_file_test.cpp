@@ -63,6 +63,14 @@ TEST(MapText, LineEndsCarriageReturnsAndEndOfText) {
   EXPECT_EQ(Lines(""), V{});
 }
 
+TEST(MapText, AnOverlongLineKeepsItsUsefulStartAndTheNextLineFollows) {
+  const std::string row = "A" + std::string(kMaxMapLineBytes - 2, ' ') + "#";
+  const std::vector<std::string> lines = Lines(row + std::string(10'000'000, '#') + "\nnext\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], row);  // the first kMaxMapLineBytes bytes, nothing more
+  EXPECT_EQ(lines[1], "next");
+}
+
 std::string Picture(const TLobbyMap& map) {
   std::string rows;
   for (int y = 0; y < map.Height; ++y) {
@@ -256,6 +264,22 @@ TEST(MapList, RandomEntryFollowsTheListedMaps) {
   lister.SetEntries("maps", {"a.map", "b.map"});
   EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"a.map", "b.map", std::string(kRandomMapEntry)}));
   EXPECT_EQ(MapPath("a.map"), "maps/a.map");
+}
+
+TEST(MapList, AnInstalledProgramReadsItsInstalledMapsWhenTheWorkingDirectoryHasNone) {
+  EXPECT_EQ(ChooseMapDirectory(true, "/usr/share/quellrun/maps"), "maps");
+  EXPECT_EQ(ChooseMapDirectory(false, "/usr/share/quellrun/maps"), "/usr/share/quellrun/maps");
+  EXPECT_EQ(ChooseMapDirectory(false, ""), "maps");
+
+  // The lobby's list and the level's path follow the choice together.
+  SetMapDirectory("/usr/share/quellrun/maps");
+  TNullDirectoryLister lister;
+  lister.SetEntries("maps", {"local.map"});
+  lister.SetEntries("/usr/share/quellrun/maps", {"arena.map"});
+  EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"arena.map", std::string(kRandomMapEntry)}));
+  EXPECT_EQ(MapPath("arena.map"), "/usr/share/quellrun/maps/arena.map");
+  SetMapDirectory(std::string(kMapDirectory));
+  EXPECT_EQ(MapPath("arena.map"), "maps/arena.map");
 }
 
 TEST(MapList, RandomPickNeverTakesTheRandomEntryWhileThereIsAMap) {

@@ -22,7 +22,7 @@ struct Received {
 };
 
 Received Receive(std::int32_t capacity = 255) {
-  ::usleep(20000);  // let loopback deliver what the peer just sent
+  EXPECT_TRUE(FlushLoopback());  // what the peer just sent has arrived
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(capacity));
   std::string address;
   std::int32_t length = -2;
@@ -93,7 +93,7 @@ TEST_F(NetLayer, AcknowledgedIdsStartAtFiveAndWrapBackToFive) {
   for (const auto& p : NetState().NetPending) EXPECT_GE(p->Id, 5);
 }
 
-TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceAndAgainAfter128Others) {
+TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceStillAfter127OthersAgainAfter128) {
   peer_.Send(Acknowledged(77, "hello"));
   peer_.Send(Acknowledged(77, "hello"));
   Received r = Receive();
@@ -104,12 +104,39 @@ TEST_F(NetLayer, RepeatIsAcknowledgedTwiceDeliveredOnceAndAgainAfter128Others) {
   EXPECT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{1, 77, 0}));
   EXPECT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{1, 77, 0}));
 
-  for (std::uint16_t id = 1000; id < 1128; ++id) {
-    peer_.Send(Acknowledged(id, "x"));
-    ASSERT_EQ(Receive().result, 1);
-  }
+  const auto others = [&](std::uint16_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+      peer_.Send(Acknowledged(static_cast<std::uint16_t>(first + i), "x"));
+      ASSERT_EQ(Receive().result, 1);
+    }
+  };
+  others(1000, 127);
   peer_.Send(Acknowledged(77, "hello"));
-  EXPECT_EQ(Receive().payload, "hello");
+  EXPECT_EQ(Receive().result, -1) << "still a repeat after 127 others";
+  others(2000, 1);
+  peer_.Send(Acknowledged(77, "hello"));
+  EXPECT_EQ(Receive().payload, "hello") << "delivered again after 128 others";
+}
+
+TEST_F(NetLayer, RepeatsAreTheSameIdFromTheSameSenderOnly) {
+  // Every lobby starts its ids at 5: a second sender's first datagram is no repeat.
+  TUdpPeer second(kPeerPort + 1, kLayerPort);
+  peer_.Send(Acknowledged(5, "one"));
+  second.Send(Acknowledged(5, "two"));
+  EXPECT_EQ(Receive().payload, "one");
+  EXPECT_EQ(Receive().payload, "two");
+}
+
+TEST_F(NetLayer, AnAcknowledgementCountsOnlyFromTheAddressAndPortSentTo) {
+  SendPlain("ping", "127.0.0.1", true);
+  ASSERT_EQ(peer_.Receive(), (std::vector<std::uint8_t>{2, 5, 0, 'p', 'i', 'n', 'g'}));
+  TUdpPeer stranger(kPeerPort + 1, kLayerPort);
+  stranger.Send({1, 5, 0});
+  EXPECT_EQ(Receive().result, -1);
+  EXPECT_EQ(NetState().NetPending.back()->State, 1);
+  peer_.Send({1, 5, 0});
+  EXPECT_EQ(Receive().result, -1);
+  EXPECT_EQ(NetState().NetPending.back()->State, 255);
 }
 
 TEST_F(NetLayer, AcknowledgementThenPlainDatagramHandledInOneCall) {
@@ -125,7 +152,7 @@ TEST_F(NetLayer, AcknowledgementThenPlainDatagramHandledInOneCall) {
 
 TEST_F(NetLayer, SingleKindByteIsAnEmptyMessage) {
   peer_.Send({0});
-  ::usleep(20000);
+  ASSERT_TRUE(FlushLoopback());
   std::uint8_t buf[255];
   std::string address = "untouched";
   std::int32_t length = -2;
@@ -159,15 +186,36 @@ TEST_F(NetLayer, AppendAcceptsAtMost65505PayloadBytes) {
   EXPECT_FALSE(NetAppend(big.data(), -1));
 }
 
-TEST_F(NetLayer, UnparsableAddressGoesToTheBroadcastAddress) {
-  SendPlain("abc", "abc", false);
-  std::string to;
-  EXPECT_EQ(peer_.Receive(&to), (std::vector<std::uint8_t>{0, 'a', 'b', 'c'}));
-  EXPECT_EQ(to, "255.255.255.255");
-  SendPlain("abc", nullptr, true);  // no address: plain broadcast even when acknowledged
-  EXPECT_EQ(peer_.Receive(&to), (std::vector<std::uint8_t>{0, 'a', 'b', 'c'}));
-  EXPECT_EQ(to, "255.255.255.255");
-  EXPECT_TRUE(NetState().NetPending.empty());
+TEST_F(NetLayer, UnparsableAndMissingAddressesGoToTheBroadcastAddress) {
+  const struct {
+    const char* address;  // nullptr: no address given
+    bool acknowledged;
+    std::vector<std::uint8_t> sent;
+  } cases[] = {
+      {"abc", false, {0, 'a', 'b', 'c'}},
+      {"", false, {0, 'a', 'b', 'c'}},
+      {"10.0.0.256", false, {0, 'a', 'b', 'c'}},
+      {"1.2.3.4.5", false, {0, 'a', 'b', 'c'}},
+      {"10.0.0.1x", false, {0, 'a', 'b', 'c'}},
+      // An address text was given: acknowledged, and recorded under that text.
+      {"abc", true, {2, 5, 0, 'a', 'b', 'c'}},
+      // No address: a plain broadcast, even when acknowledged, and no record.
+      {nullptr, false, {0, 'a', 'b', 'c'}},
+      {nullptr, true, {0, 'a', 'b', 'c'}},
+  };
+  std::size_t records = 0;
+  for (const auto& c : cases) {
+    const std::string name = c.address ? std::string("\"") + c.address + "\"" : "none";
+    SendPlain("abc", c.address, c.acknowledged);
+    std::string to;
+    EXPECT_EQ(peer_.Receive(&to), c.sent) << name;
+    EXPECT_EQ(to, "255.255.255.255") << name;
+    if (c.address && c.acknowledged) {
+      ASSERT_EQ(NetState().NetPending.size(), ++records) << name;
+      EXPECT_EQ(NetState().NetPending.back()->Address, c.address);
+    }
+    EXPECT_EQ(NetState().NetPending.size(), records) << name;
+  }
 }
 
 TEST_F(NetLayer, OversizedDatagramIsDiscardedWhole) {

@@ -13,6 +13,24 @@
 #include <string>
 #include <vector>
 
+// Waits until the datagrams this thread has sent on loopback so far are delivered: loopback
+// hands datagrams on in order, so once a marker sent after them reaches a socket of its
+// own, they have reached theirs. Gives up after 5 s (false).
+inline bool FlushLoopback() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+            ::sendto(fd, "m", 1, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == 1;
+  pollfd p{fd, POLLIN, 0};
+  ok = ok && ::poll(&p, 1, 5000) == 1;
+  ::close(fd);
+  return ok;
+}
+
 // Sends to 127.0.0.1:target_port and receives on its own port.
 class TUdpPeer {
  public:

@@ -125,6 +125,13 @@ std::uint8_t VirtualKeyFromQtKey(int key, bool keypad) {
   }
 }
 
+std::uint8_t VirtualKeyFromKeyEvent(const QKeyEvent& key, bool scanCodes) {
+  const std::uint8_t vk = VirtualKeyFromQtKey(key.key(), key.modifiers() & Qt::KeypadModifier);
+  if (vk != 0 || !scanCodes || key.nativeScanCode() < 8) return vk;
+  // Letters of other layouts: the key at that position.
+  return ScanCodeToKey[ScanCodeFromLinuxKey(key.nativeScanCode() - 8)];
+}
+
 // --- key tracker -----------------------------------------------------------------------
 
 TQtKeyTracker::TQtKeyTracker(QObject* parent) : QObject(parent) {
@@ -162,8 +169,7 @@ bool TQtKeyTracker::eventFilter(QObject* watched, QEvent* event) {
       const quint32 native = key->nativeScanCode();
       std::uint8_t scan = 0;
       if (has_scan_codes_ && native >= 8) scan = ScanCodeFromLinuxKey(native - 8);
-      std::uint8_t vk = VirtualKeyFromQtKey(key->key(), key->modifiers() & Qt::KeypadModifier);
-      if (vk == 0 && scan != 0) vk = ScanCodeToKey[scan];  // letters of other layouts
+      std::uint8_t vk = VirtualKeyFromKeyEvent(*key, has_scan_codes_);
       const quint32 id = native != 0 ? native : 0x10000u + static_cast<quint32>(key->key());
       if (down) {
         if (vk != 0) pressed_[id] = vk;

@@ -1,6 +1,7 @@
 // qt_input.h -- the keyboard and joystick on Qt and Linux: key-down tables filled from the
 // window system's key events, the foreground window, and /dev/input/js* joysticks.
 #pragma once
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,11 @@ class TQtFormComponent : public TComponent {
 std::uint8_t ScanCodeFromLinuxKey(std::uint32_t code);
 // Windows virtual-key code for a Qt key (with the keypad flag); 0 when it has none.
 std::uint8_t VirtualKeyFromQtKey(int key, bool keypad);
+
+// The virtual-key code of a key event: Qt's key where it names one, otherwise (the letters
+// of a non-Latin layout) the key's position by its native scan code when `scanCodes` says
+// the window system reports Linux key codes. 0 when neither gives one.
+std::uint8_t VirtualKeyFromKeyEvent(const QKeyEvent& key, bool scanCodes);
 
 // Watches every key event of the application and keeps two key-down tables: by scan code
 // (when the window system reports Linux key codes) and by virtual-key code. The tables are

@@ -109,6 +109,8 @@ TFiles Generate() {
   const std::vector<TRaster> icons = artgen::DrawColourIcons();
   for (std::size_t i = 0; i < icons.size(); ++i)
     files["icons/colour" + std::to_string(i) + ".png"] = artgen::EncodePng(icons[i]);
+  for (int size : artgen::kAppIconSizes)
+    files["icons/app/" + std::to_string(size) + ".png"] = artgen::EncodePng(artgen::DrawAppIcon(size));
   return files;
 }
 

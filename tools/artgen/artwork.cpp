@@ -479,4 +479,52 @@ std::vector<TRaster> DrawColourIcons() {
   return icons;
 }
 
+// ---- Program icon ----------------------------------------------------------------------
+
+const std::array<int, 7> kAppIconSizes = {16, 24, 32, 48, 64, 128, 256};
+
+// The vehicle racing up and to the right with two trail dots behind it, on a transparent
+// background. The scene is laid out on a 64 x 64 frame and sampled at the icon's size.
+TRaster DrawAppIcon(int size) {
+  constexpr double kFrame = 64.0;
+  constexpr double kCos = 0.70710678118654752;  // the heading points 45 degrees up-right
+  constexpr double cx = 38.0, cy = 26.0;        // the vehicle's centre on the frame
+  const TColour trail = ToColour(kPlayerColours[0]);
+  const auto shade = [&](double fx, double fy, TColour& out) {
+    // Into the vehicle's own upright frame (nose to +x, its centre at (20, 19)).
+    const double dx = fx - cx, dy = fy - cy;
+    const double lx = dx * kCos - dy * kCos + 20.0, ly = dx * kCos + dy * kCos + 19.0;
+    if (lx >= 0 && ly >= 0 && lx < 40 && ly < 38 && VehicleShade(lx, ly, out)) return true;
+    for (int k = 0; k < 2; ++k) {
+      const double back = 30.0 + 16.0 * k;
+      const double tx = cx - kCos * back, ty = cy + kCos * back;
+      const double d = DistBox(fx, fy, tx, ty, 4.5, 4.5, 1.2);
+      if (d > 0) continue;
+      out = Scale(trail, 0.55 + 0.45 * Clamp01(-d / 3.0));
+      if (std::abs(fx - tx) < 1.6 && std::abs(fy - ty) < 1.6) out = Mix(trail, {1, 1, 1}, 0.7);
+      return true;
+    }
+    return false;
+  };
+  TRaster r(size, size, {0, 0, 0, 0});
+  const int n = size <= 64 ? 8 : 3;
+  const double scale = kFrame / size;
+  for (int py = 0; py < size; ++py)
+    for (int px = 0; px < size; ++px) {
+      TColour sum;
+      int covered = 0;
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          TColour c;
+          if (!shade((px + (i + 0.5) / n) * scale, (py + (j + 0.5) / n) * scale, c)) continue;
+          sum.r += c.r;
+          sum.g += c.g;
+          sum.b += c.b;
+          ++covered;
+        }
+      if (covered > 0) r.At(px, py) = ToRgba(Scale(sum, 1.0 / covered), static_cast<double>(covered) / (n * n));
+    }
+  return r;
+}
+
 }  // namespace artgen

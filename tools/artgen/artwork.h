@@ -34,6 +34,11 @@ TArtCatalogue DrawCatalogue();
 // 9 a spare (a silver ball).
 std::vector<TRaster> DrawColourIcons();
 
+// The program's icon (the vehicle with its trail, transparent around), at the sizes desktops
+// look for.
+extern const std::array<int, 7> kAppIconSizes;
+TRaster DrawAppIcon(int size);
+
 // The colour as the game's 16-bit display holds it (the engine's one conversion rule).
 std::uint32_t To565(TRgba c);
 

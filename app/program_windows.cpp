@@ -1,0 +1,23 @@
+// program_windows.cpp -- making and wiring the program's windows.
+#include "app/program_windows.h"
+
+#include "ui_main_form.h"
+
+std::unique_ptr<TProgramWindows> BuildProgramWindows(TMainForm::TOptions options) {
+  auto windows = std::make_unique<TProgramWindows>();
+  windows->Lobby = std::make_unique<TMainForm>(std::move(options));
+  TMainForm& lobby = *windows->Lobby;
+  if (!lobby.NetworkStarted()) return nullptr;
+  windows->Game = std::make_unique<TGameForm>(&lobby);
+  windows->Emulator = std::make_unique<TEmulate>([&lobby](const std::string& m, const QString& a) { lobby.OnPush(m, a); });
+  // A chat line goes out under the server name while serving, else under the client name.
+  windows->Chat = std::make_unique<TChatForm>(
+      [&lobby] {
+        Ui::TMainForm& w = lobby.Widgets();
+        return lobby.Lobby().ServerMode ? w.ServerName->text() : w.ClientName->text();
+      },
+      [&lobby](const std::string& m) { lobby.push(m); });
+  lobby.SetWindows(windows->Game.get(), windows->Emulator.get(), windows->Chat.get());
+  windows->Keeper = std::make_unique<TSettingsKeeper>(lobby, *windows->Chat, *windows->Emulator);
+  return windows;
+}
