@@ -273,7 +273,7 @@ TEST(MapList, AnInstalledProgramReadsItsInstalledMapsWhenTheWorkingDirectoryHasN
 
   // The lobby's list and the level's path follow the choice together.
   SetMapDirectory("/usr/share/quellrun/maps");
-  TNullDirectoryLister lister;
+  TTestDirectoryLister lister;
   lister.SetEntries("maps", {"local.map"});
   lister.SetEntries("/usr/share/quellrun/maps", {"arena.map"});
   EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"arena.map", std::string(kRandomMapEntry)}));

@@ -136,7 +136,6 @@ int main(int argc, char** argv) {
   // Mesa's software driver, once unloaded at exit, leaves allocations a leak checker can no
   // longer trace to it; kept loaded, they stay reachable. Nothing happens where it is absent.
   dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // no desktop bus here
   std::optional<TXvfb> xvfb;
   if (TXvfb::Installed()) {
     xvfb.emplace(std::vector<std::string>{"2560x2048x24"});
