@@ -72,9 +72,14 @@ TSprite::~TSprite() {
 }
 
 void TSprite::FreeChildren() {
-  while (lists_) {
-    TSprite* last = lists_->Children.back().get();
-    DetachChild(last);  // the returned owner frees it here
+  // The lists are taken away first and the children freed from them, last made first:
+  // detaching them one by one would search and shift the paint order for each, which is
+  // quadratic in their number (seconds for a long game's trail).
+  if (!lists_) return;
+  const std::unique_ptr<TChildLists> lists = std::move(lists_);
+  while (!lists->Children.empty()) {
+    const std::unique_ptr<TSprite> last = std::move(lists->Children.back());
+    lists->Children.pop_back();
   }
 }
 
@@ -93,12 +98,13 @@ void TSprite::AddChild(std::unique_ptr<TSprite> child) {
 }
 
 void TSprite::InsertByDepth(TSprite* child) {
-  // Lower bound by halving: the first entry whose depth is not less than the child's.
-  auto& order = lists_->PaintOrder;
+  // In paint order the child goes before every sprite of its depth (a lower bound by
+  // halving); in the backwards list that is after them: the first entry of a lower depth.
+  auto& order = lists_->Backwards;
   std::size_t lo = 0, hi = order.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (order[mid]->depth_ < child->depth_)
+    if (order[mid]->depth_ >= child->depth_)
       lo = mid + 1;
     else
       hi = mid;
@@ -109,7 +115,7 @@ void TSprite::InsertByDepth(TSprite* child) {
 std::unique_ptr<TSprite> TSprite::DetachChild(TSprite* child) {
   if (TSpriteIndex* index = child->RootIndex()) index->Remove(*child);
   auto& children = lists_->Children;
-  auto& order = lists_->PaintOrder;
+  auto& order = lists_->Backwards;
   // Recently made sprites are the ones usually killed: search from the back.
   const auto c = std::find_if(children.rbegin(), children.rend(),
                               [child](const auto& p) { return p.get() == child; });
@@ -128,8 +134,8 @@ void TSprite::SetDepth(std::int32_t depth) {
   if (depth == depth_) return;
   depth_ = depth;
   if (parent_ == nullptr) return;
-  auto& order = parent_->lists_->PaintOrder;
-  order.erase(std::find(order.begin(), order.end(), this));
+  auto& order = parent_->lists_->Backwards;
+  order.erase(std::next(std::find(order.rbegin(), order.rend(), this)).base());
   parent_->InsertByDepth(this);
   if (TSpriteIndex* index = RootIndex()) index->Reorder(*this);
 }
@@ -143,7 +149,11 @@ void TSprite::Kill() {
 void TSprite::StepAll(int lagCount) {
   Step(lagCount);
   const int count = ChildCount();
-  for (int i = 0; i < count; ++i) lists_->Children[static_cast<std::size_t>(i)]->StepAll(lagCount);
+  for (int i = 0; i < count; ++i) {
+    // The children lie apart in memory: ask early for the one a few steps ahead.
+    if (i + 8 < count) __builtin_prefetch(lists_->Children[static_cast<std::size_t>(i) + 8].get());
+    lists_->Children[static_cast<std::size_t>(i)]->StepAll(lagCount);
+  }
 }
 
 int TSprite::FindHits() {
@@ -234,9 +244,7 @@ void TSpriteEngine::PaintChildren() {
         s->Paint();
     }
   } else {
-    const std::size_t count = lists_->PaintOrder.size();
-    for (std::size_t i = 0; i < count && lists_ && i < lists_->PaintOrder.size(); ++i)
-      lists_->PaintOrder[i]->PaintAll();
+    PaintChildrenInOrder();
   }
   paint_list_ = std::move(list);
 }
@@ -248,9 +256,14 @@ void TSprite::PaintAll() {
   }
   if (engine_ != nullptr && OverlapRect(GetBounds(), engine_->target_rect_)) Paint();
   if (!lists_) return;
-  const std::size_t count = lists_->PaintOrder.size();
-  for (std::size_t i = 0; i < count && lists_ && i < lists_->PaintOrder.size(); ++i)
-    lists_->PaintOrder[i]->PaintAll();
+  PaintChildrenInOrder();
+}
+
+void TSprite::PaintChildrenInOrder() {
+  if (!lists_) return;
+  const std::size_t count = lists_->Backwards.size();
+  for (std::size_t i = 0; i < count && lists_ && i < lists_->Backwards.size(); ++i)
+    lists_->Backwards[lists_->Backwards.size() - 1 - i]->PaintAll();
 }
 
 double TSprite::AbsX() const { return parent_ != nullptr ? X + parent_->AbsX() : X; }
@@ -263,9 +276,8 @@ TSprite& TSprite::ChildAt(int index) const {
   return *lists_->Children[static_cast<std::size_t>(index)];
 }
 
-std::span<TSprite* const> TSprite::PaintOrder() const {
-  if (!lists_) return {};
-  return lists_->PaintOrder;
+TSprite::TPaintOrderView TSprite::PaintOrder() const {
+  return TPaintOrderView(lists_ ? std::span<TSprite* const>(lists_->Backwards) : std::span<TSprite* const>());
 }
 
 void TSprite::HandleHit(TSprite&, bool&) {}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -134,7 +135,8 @@ class TSprite : public TSpritePlace {
   // Child by creation index. Raises ESpriteError without children, EListError outside.
   TSprite& ChildAt(int index) const;
   // Children in paint order (empty without children).
-  std::span<TSprite* const> PaintOrder() const;
+  class TPaintOrderView;
+  TPaintOrderView PaintOrder() const;
 
   // Reaction of the sprite whose query runs to a sprite it hit; stop ends the query.
   virtual void HandleHit(TSprite& other, bool& stop);
@@ -161,7 +163,9 @@ class TSprite : public TSpritePlace {
   friend struct TSpritePlace;
   struct TChildLists {
     std::vector<std::unique_ptr<TSprite>> Children;  // creation order, owned
-    std::vector<TSprite*> PaintOrder;                // ascending depth
+    // The paint order kept backwards (descending depth, within a depth the earliest
+    // inserted first), so that a new sprite joins near the end rather than the front.
+    std::vector<TSprite*> Backwards;
   };
   // Where a child of the root stands in the engine's spatial index.
   struct TIndexSlot {
@@ -175,6 +179,8 @@ class TSprite : public TSpritePlace {
   void InsertByDepth(TSprite* child);
   // Takes a child out of both lists (dropping them when they empty) and hands it over.
   std::unique_ptr<TSprite> DetachChild(TSprite* child);
+  // PaintAll of each child in paint order (the count read once).
+  void PaintChildrenInOrder();
   // The engine's index when this sprite is a child of the root, else null.
   TSpriteIndex* RootIndex() const;
 
@@ -186,6 +192,24 @@ class TSprite : public TSpritePlace {
   bool killed_ = false;
   bool root_ = false;  // the TSpriteEngine at the top of a tree
   TIndexSlot slot_;
+};
+
+// A sprite's children in paint order: ascending depth, and within a depth the latest inserted
+// first. A view over the sprite's own list, valid until the children change.
+class TSprite::TPaintOrderView {
+ public:
+  using iterator = std::reverse_iterator<TSprite* const*>;
+  explicit TPaintOrderView(std::span<TSprite* const> backwards) : backwards_(backwards) {}
+  iterator begin() const { return iterator(backwards_.data() + backwards_.size()); }
+  iterator end() const { return iterator(backwards_.data()); }
+  std::size_t size() const { return backwards_.size(); }
+  bool empty() const { return backwards_.empty(); }
+  TSprite* operator[](std::size_t i) const { return backwards_[backwards_.size() - 1 - i]; }
+  TSprite* front() const { return backwards_.back(); }
+  TSprite* back() const { return backwards_.front(); }
+
+ private:
+  std::span<TSprite* const> backwards_;
 };
 
 // A sprite that draws one pattern of a picture, optionally rotated, and animates through
