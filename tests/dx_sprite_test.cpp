@@ -662,6 +662,8 @@ class TArena {
     Make(TKind::Segment, *line_, 50, 50).Width = 0;  // no size: visited by every query
   }
 
+  ~TArena() { engine_.reset(); }  // the sprites leave things_ as they go
+
   // One tick as the frame loop runs it, with the driver's meddling first. Answers the log of
   // hits and paint calls and the frame's hash.
   std::pair<std::vector<std::string>, std::uint64_t> Tick() {
