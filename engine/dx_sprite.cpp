@@ -149,11 +149,7 @@ void TSprite::Kill() {
 void TSprite::StepAll(int lagCount) {
   Step(lagCount);
   const int count = ChildCount();
-  for (int i = 0; i < count; ++i) {
-    // The children lie apart in memory: ask early for the one a few steps ahead.
-    if (i + 8 < count) __builtin_prefetch(lists_->Children[static_cast<std::size_t>(i) + 8].get());
-    lists_->Children[static_cast<std::size_t>(i)]->StepAll(lagCount);
-  }
+  for (int i = 0; i < count; ++i) lists_->Children[static_cast<std::size_t>(i)]->StepAll(lagCount);
 }
 
 int TSprite::FindHits() {
