@@ -21,12 +21,24 @@ void TMainForm::MapsChange() {
   QComboBox* box = ui_->Maps;
   if (box->currentText() == kRandomMap)
     box->setCurrentIndex(quellrun::PickRandomMapIndex(box->count(), [this](int n) { return session_->RandomIndex(n); }));
-  const QString name = box->currentText();
-  const std::string path = quellrun::MapPath(QFile::encodeName(name).toStdString());
+  ReadChosenMap();
+}
+
+void TMainForm::ReadChosenMap() {
+  const QString name = ui_->Maps->currentText();
+  const std::string file = QFile::encodeName(name).toStdString();
   // A map that cannot be read raises its error here, before anything below changes.
-  const quellrun::TLobbyMap map = quellrun::ReadLobbyMapFile(path);
+  const quellrun::TLobbyMap map = quellrun::ReadLobbyMapFile(quellrun::MapPath(file));
 
   ui_->MapPrev->ShowMap(map);
   session_->SetMap(map.Spawns);
+  read_map_ = name.toStdString();
   CanStart();
+}
+
+bool TMainForm::ListsMap(const std::string& name) const {
+  if (name.empty()) return false;
+  // The last entry stands for a random map, not a file.
+  const int at = ui_->Maps->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  return at >= 0 && at + 1 < ui_->Maps->count();
 }

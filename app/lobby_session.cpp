@@ -331,6 +331,7 @@ void TLobbySession::ClientColorChange(int selected) {
     join_.ColourSelected = RandomIndex(static_cast<int>(join_.ColourItems.size()) - 1);
   lobby_.ColourPicked = true;
   join_.ConnectEnabled = true;
+  if (const auto colour = ClientColour()) preferred_colour_ = *colour;
 }
 
 void TLobbySession::ClientColorContextPopup() { PushIp(Message(TMessageCode::get_free_colors), address_); }
@@ -353,6 +354,9 @@ void TLobbySession::OnYouConnected(const std::string& payload) {
   FillClientColours(admission->TakenColours);
   join_.Status = "Запрос принят. Выберите цвет";
   join_.ColourEnabled = true;
+  const auto& items = join_.ColourItems;
+  if (const auto at = std::find(items.begin(), items.end(), preferred_colour_); preferred_colour_ >= 0 && at != items.end())
+    ClientColorChange(static_cast<int>(at - items.begin()));
 }
 
 void TLobbySession::OnRefusal(TMessageCode code, const std::string& payload) {

@@ -136,6 +136,11 @@ class TLobbySession {
   void ClientColorContextPopup();
   // The colour the client joins with: the selected item's colour, nothing when none is.
   std::optional<int> ClientColour() const;
+  // The colour the player picked last (this run or an earlier one; -1 none): when a server
+  // admits the client and lists it as free, it is picked for the player, who may still
+  // pick another before the second press.
+  void SetPreferredColour(int colour) { preferred_colour_ = colour >= 0 && colour < kColourCount ? colour : -1; }
+  int PreferredColour() const { return preferred_colour_; }
 
  private:
   // Handlers of the dispatcher; payloads are wire bytes.
@@ -174,5 +179,6 @@ class TLobbySession {
   std::string name_;     // the join page's name edit
   static constexpr int kStartRepeats = 2;
   int start_repeats_ = 0;  // presence ticks still to send game_start again on
+  int preferred_colour_ = -1;
   std::mt19937 random_;
 };

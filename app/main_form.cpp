@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QGuiApplication>
@@ -17,8 +16,10 @@
 #include "app/chat_form.h"
 #include "app/emulate.h"
 #include "app/error_reporter.h"
+#include "app/program_icon.h"
 #include "app/wire_text.h"
 #include "net/l_net.h"
+#include "platform/qt/qt_app_events.h"
 #include "ui_main_form.h"
 
 namespace {
@@ -27,23 +28,7 @@ constexpr int kPollIntervalMs = 50;
 constexpr int kIservIntervalMs = 1000;
 // One poll tick stops reading after this long and leaves the rest for the next tick, so
 // a flood of datagrams cannot keep the window from painting and answering input.
-constexpr int kPollBudgetMs = 25;
-
-// The program's icon: a small vehicle-coloured ball, drawn rather than stored.
-QPixmap ProgramIcon(int size) {
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QRadialGradient g(size * 0.35, size * 0.35, size * 0.6);
-  g.setColorAt(0, QColor(255, 240, 200));
-  g.setColorAt(0.3, QColor(255, 140, 0));
-  g.setColorAt(1, QColor(150, 40, 0));
-  p.setBrush(g);
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-  return pm;
-}
+constexpr std::uint32_t kPollBudgetMs = 25;
 
 }  // namespace
 
@@ -51,6 +36,10 @@ TMainForm::TMainForm() : TMainForm(TOptions{}) {}
 
 TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()), options_(std::move(options)) {
   if (!options_.startup) options_.startup = [] { return NetStartup(); };
+  if (!options_.clock) {
+    own_clock_ = std::make_unique<quellrun::TQtClock>();
+    options_.clock = own_clock_.get();
+  }
   TLobbySession::THooks hooks;
   hooks.Push = [this](const std::string& m) { push(m); };
   hooks.PushIp = [this](const std::string& m, const std::string& a) { puship(m, QString::fromStdString(a)); };
@@ -83,7 +72,7 @@ TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()),
   ui_->ServUsers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ui_->Buttons->header()->resizeSection(0, 70);
   ui_->Buttons->header()->resizeSection(1, 103);
-  ui_->AuthorIcon->setPixmap(ProgramIcon(33));
+  ui_->AuthorIcon->setPixmap(ProgramIcon().pixmap(33));
   ui_->MailLine->setText(QStringLiteral("E-mail: <a href=\"mailto:team@quellrun.example.org\">team@quellrun.example.org</a>"));
   ui_->SiteLine->setText(QStringLiteral("Сайт: <a href=\"https://quellrun.example.org/\">quellrun.example.org</a>"));
   ui_->ColorBox->setCurrentIndex(-1);
@@ -202,8 +191,8 @@ void TMainForm::puship(const std::string& message, const QString& address) {
 }
 
 void TMainForm::ConnectionsTimer() {
-  QElapsedTimer spent;
-  spent.start();
+  quellrun::TClock& clock = *options_.clock;
+  const std::uint32_t started = clock.Milliseconds();
   std::uint8_t buffer[kLobbyReceiveCapacity + 1];
   std::string address;
   while (!polling_stopped_) {
@@ -221,7 +210,7 @@ void TMainForm::ConnectionsTimer() {
     }
     // An empty payload, an oversized datagram or a receive error carries no message: it
     // is skipped and reading goes on, so a trickle of them cannot hold the rest back.
-    if (spent.elapsed() >= kPollBudgetMs) break;
+    if (clock.Milliseconds() - started >= kPollBudgetMs) break;  // unsigned: safe across the wrap
   }
 }
 

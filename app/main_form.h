@@ -16,6 +16,8 @@
 
 #include "app/lobby_protocol.h"
 #include "app/lobby_session.h"
+#include "app/user_settings.h"
+#include "engine/app_events.h"
 
 class QKeyEvent;
 class QPainter;
@@ -34,6 +36,8 @@ class TMainForm : public QWidget {
     std::uint16_t port = LobbyPort;         // the lobby's UDP port
     // Told of every message the lobby sends (address empty for a broadcast); for tests.
     std::function<void(const std::string& message, const QString& address)> sent = {};
+    // The clock that bounds one poll tick's reading; the monotonic clock by default.
+    quellrun::TClock* clock = nullptr;
   };
 
   TMainForm();
@@ -102,6 +106,15 @@ class TMainForm : public QWidget {
   // Settings page.
   void DefaultClick();
 
+  // The player's choices kept between runs: shown in the widgets (names, address, colours,
+  // map, keys, video), read back from them, and `changed` told after each change the user
+  // makes to one of them (after the lobby has handled it).
+  void ApplySettings(const TUserSettings& settings);
+  void ReadSettings(TUserSettings& settings) const;
+  void WatchChoices(std::function<void()> changed);
+  // True when the map list offers the map file `name`.
+  bool ListsMap(const std::string& name) const;
+
   // Colour pickers: draw item `index` of `ColorBox` / `ClientColor` into `rect`.
   void ColorBoxDrawItem(QPainter& painter, int index, const QRect& rect, QStyle::State state);
   void ClientColorDrawItem(QPainter& painter, int index, const QRect& rect, QStyle::State state);
@@ -140,8 +153,13 @@ class TMainForm : public QWidget {
   // Name edits refuse ";", which the users list cannot carry.
   void SetUpNameEdits();
 
+  // Reads the map selected in `Maps`: its preview and spawn points. Raises the reader's
+  // error when the map cannot be read, before anything changes.
+  void ReadChosenMap();
+
   std::unique_ptr<Ui::TMainForm> ui_;
   TOptions options_;
+  std::unique_ptr<quellrun::TClock> own_clock_;  // when the options bring none
   std::unique_ptr<TLobbySession> session_;
   QTimer* connections_ = nullptr;
   QTimer* iserv_ = nullptr;
@@ -157,4 +175,5 @@ class TMainForm : public QWidget {
   TUserRows shown_serv_users_;
   std::vector<int> shown_colour_items_;
   std::vector<QPixmap> colors_;
+  std::string read_map_;  // the map last read whole, the one a game is created on
 };

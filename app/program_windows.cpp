@@ -18,5 +18,6 @@ std::unique_ptr<TProgramWindows> BuildProgramWindows(TMainForm::TOptions options
       },
       [&lobby](const std::string& m) { lobby.push(m); });
   lobby.SetWindows(windows->Game.get(), windows->Emulator.get(), windows->Chat.get());
+  windows->Keeper = std::make_unique<TSettingsKeeper>(lobby, *windows->Chat, *windows->Emulator);
   return windows;
 }

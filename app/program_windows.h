@@ -7,6 +7,7 @@
 #include "app/emulate.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
+#include "app/settings_keeper.h"
 
 struct TProgramWindows {
   // Declared in the order of creation; they go in the reverse order.
@@ -14,8 +15,14 @@ struct TProgramWindows {
   std::unique_ptr<TGameForm> Game;
   std::unique_ptr<TEmulate> Emulator;
   std::unique_ptr<TChatForm> Chat;
+  // The player's choices kept between runs; it goes first, saving while the windows exist.
+  std::unique_ptr<TSettingsKeeper> Keeper;
+
+  // What the player chose: names, colours, map, keys, display mode, windows' places.
+  const TUserSettings& Settings() const { return Keeper->Settings(); }
 };
 
-// Makes the windows; only the lobby is to be shown. Nothing when the lobby could not start
-// the network (it has shown its message by then) and the program must end.
+// Makes the windows and shows the player's kept choices in them (Qt's per-user settings);
+// only the lobby is to be shown. Nothing when the lobby could not start the network (it has
+// shown its message by then) and the program must end.
 std::unique_ptr<TProgramWindows> BuildProgramWindows(TMainForm::TOptions options = {});

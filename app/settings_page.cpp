@@ -1,29 +1,20 @@
-// settings_page.cpp -- the settings page: key names typed into the controls list, and its defaults.
+// settings_page.cpp -- the settings page (key names typed into the controls list, its
+// defaults), and the player's choices on every page as kept between runs.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
-#include <array>
 #include <optional>
 
+#include "app/error_reporter.h"
 #include "app/main_form.h"
-#include "engine/dx_input.h"
 #include "platform/qt/qt_input.h"
 #include "ui_main_form.h"
 
 namespace {
 
-// The name shown for a virtual-key code, or nothing for keys the list cannot show.
-std::optional<QString> KeyName(std::uint8_t key) {
-  switch (key) {
-    case quellrun::vk::Space: return QStringLiteral("Пробел");
-    case quellrun::vk::Left: return QStringLiteral("Курсор влево");
-    case quellrun::vk::Right: return QStringLiteral("Курсор вправо");
-    case quellrun::vk::Down: return QStringLiteral("Курсор вниз");
-    case quellrun::vk::Up: return QStringLiteral("Курсор вверх");
-    default: break;
-  }
-  if (key >= 'A' && key <= 'Z') return QString(QChar(key));
-  return std::nullopt;
-}
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
@@ -32,18 +23,74 @@ bool TMainForm::ButtonsKeyDown(const QKeyEvent& event) {
   if (list->topLevelItemCount() == 0) return false;
   if (!list->currentItem()) return true;
   // The key by its place on the keyboard, so that W is "W" under any layout.
-  const std::optional<QString> name = KeyName(quellrun::VirtualKeyFromKeyEvent(event, true));
+  const std::optional<std::string> name = KeyListName(quellrun::VirtualKeyFromKeyEvent(event, true));
   if (!name) return false;  // the list handles the key as usual (Home, End, ...)
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
-  if (!selected.isEmpty()) selected.front()->setText(1, *name);
+  if (!selected.isEmpty()) selected.front()->setText(1, Text(*name));
   return true;
 }
 
 void TMainForm::DefaultClick() {
-  // The six keys the list holds when the program starts.
-  static const std::array<QString, 6> kDefaults = {QStringLiteral("W"), QStringLiteral("S"), QStringLiteral("A"),
-                                                   QStringLiteral("D"), QStringLiteral("Пробел"), QStringLiteral("P")};
+  // The six keys the list holds when the program is new.
+  const auto keys = DefaultMovementKeys();
   QTreeWidget* list = ui_->Buttons;
-  for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(kDefaults.size()); ++i)
-    list->topLevelItem(i)->setText(1, kDefaults[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(keys.size()); ++i)
+    list->topLevelItem(i)->setText(1, Text(KeyListName(keys[static_cast<std::size_t>(i)]).value_or(std::string())));
+}
+
+// ---- choices kept between runs --------------------------------------------------------------
+
+void TMainForm::ApplySettings(const TUserSettings& s) {
+  ui_->ServerName->setText(Text(s.ServerName));
+  ui_->ClientName->setText(Text(s.ClientName));
+  ui_->IpEdit->setText(Text(s.ServerAddress));
+  if (s.HostColour >= 0 && s.HostColour < kColourCount) ui_->ColorBox->setCurrentIndex(s.HostColour);
+  if (ListsMap(s.Map)) {
+    ui_->Maps->setCurrentIndex(ui_->Maps->findText(Text(s.Map), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    try {
+      ReadChosenMap();
+    } catch (const std::exception&) {
+      ui_->Maps->setCurrentIndex(-1);  // no longer readable: as if none was kept
+    }
+  }
+  CanStart();
+  session_->SetPreferredColour(s.ClientColour);
+
+  QTreeWidget* list = ui_->Buttons;
+  for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(kMovementCount); ++i)
+    if (const auto name = KeyListName(s.Keys[static_cast<std::size_t>(i)])) list->topLevelItem(i)->setText(1, Text(*name));
+  ui_->MonitorSize->setCurrentIndex(s.VideoSizeItem < ui_->MonitorSize->count() ? s.VideoSizeItem : -1);
+  ui_->Delph->setCurrentIndex(s.VideoDepthItem < ui_->Delph->count() ? s.VideoDepthItem : -1);
+  ui_->FullScreen->setChecked(s.FullScreen);
+  ui_->HardWare->setChecked(s.Hardware);
+  ui_->Colors256->setChecked(s.Palette256);
+}
+
+void TMainForm::ReadSettings(TUserSettings& s) const {
+  s.ServerName = ui_->ServerName->text().toStdString();
+  s.ClientName = ui_->ClientName->text().toStdString();
+  s.ServerAddress = ui_->IpEdit->text().toStdString();
+  const int host = ui_->ColorBox->currentIndex();
+  s.HostColour = host >= 0 && host < kColourCount ? host : -1;
+  s.Map = ListsMap(read_map_) && ui_->Maps->currentText().toStdString() == read_map_ ? read_map_ : std::string();
+  s.ClientColour = session_->PreferredColour();
+  const QTreeWidget* list = ui_->Buttons;
+  for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(kMovementCount); ++i)
+    if (const auto key = KeyListCode(list->topLevelItem(i)->text(1).toStdString())) s.Keys[static_cast<std::size_t>(i)] = *key;
+  s.VideoSizeItem = ui_->MonitorSize->currentIndex();
+  s.VideoDepthItem = ui_->Delph->currentIndex();
+  s.FullScreen = ui_->FullScreen->isChecked();
+  s.Hardware = ui_->HardWare->isChecked();
+  s.Palette256 = ui_->Colors256->isChecked();
+}
+
+void TMainForm::WatchChoices(std::function<void()> changed) {
+  // Connected after the lobby's own handlers, so each runs once the change is handled
+  // (a random colour or map resolved, a map read).
+  auto notify = [this, changed = std::move(changed)] { Guarded([&] { changed(); }); };
+  for (QLineEdit* edit : {ui_->ServerName, ui_->ClientName, ui_->IpEdit}) connect(edit, &QLineEdit::textChanged, this, notify);
+  for (QComboBox* box : std::initializer_list<QComboBox*>{ui_->ColorBox, ui_->ClientColor, ui_->Maps}) connect(box, &QComboBox::activated, this, notify);
+  for (QComboBox* box : {ui_->MonitorSize, ui_->Delph}) connect(box, &QComboBox::currentIndexChanged, this, notify);
+  for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256}) connect(box, &QCheckBox::toggled, this, notify);
+  connect(ui_->Buttons, &QTreeWidget::itemChanged, this, notify);
 }

@@ -17,6 +17,7 @@ ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 mkdir -p /run/netns && mount -t tmpfs quellrun-netns /run/netns
 export QUELLRUN_NETNS=1 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
 '
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,51 +1,53 @@
 // app_captions_test.cpp -- the captions the window system shows for the program's windows,
 // read back from a real X server (Xvfb): exactly the windows' own titles, nothing appended.
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/application.h"
-#include "app/chat_form.h"
-#include "app/emulate.h"
-#include "app/game_form.h"
-#include "app/main_form.h"
+#include "app/program_windows.h"
+#include "message_box_watch.h"
+#include "scratch_config.h"
 
 namespace {
 
-// The caption the X server holds for a window.
+// The caption the X server holds for a window, once it holds one (the program's requests
+// reach the server as its event loop runs); empty when none came within 10 s.
 QString Caption(const QWidget& window) {
-  QProcess xdotool;
-  xdotool.start("xdotool", {"getwindowname", QString::number(window.winId())});
-  xdotool.waitForFinished(5000);
-  return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+  QDeadlineTimer deadline(10000);
+  do {
+    QCoreApplication::processEvents();
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowname", QString::number(window.winId())});
+    xdotool.waitForFinished(5000);
+    const QString caption = QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    if (!caption.isEmpty()) return caption;
+  } while (!deadline.hasExpired());
+  return {};
 }
 
 TEST(Captions, EveryWindowShowsExactlyItsTitle) {
-  TMainForm lobby(TMainForm::TOptions{[] { return true; }, 0});
-  TGameForm game(&lobby);
-  TEmulate emulator([](const std::string&, const QString&) {});
-  TChatForm chat([] { return QString(); }, [](const std::string&) {});
-  for (QWidget* w : std::initializer_list<QWidget*>{&lobby, &emulator, &chat}) w->show();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Caption(lobby), "Вход в игру Quellrun");
-  EXPECT_EQ(Caption(emulator), "Эмулятор мессагов");
-  EXPECT_EQ(Caption(chat), "ЛС чат игроков Quellrun");
+  const std::unique_ptr<TProgramWindows> windows = BuildProgramWindows({[] { return true; }, 0});
+  ASSERT_TRUE(windows);
+  for (QWidget* w : std::initializer_list<QWidget*>{windows->Lobby.get(), windows->Emulator.get(), windows->Chat.get()})
+    w->show();
+  EXPECT_EQ(Caption(*windows->Lobby), "Вход в игру Quellrun");
+  EXPECT_EQ(Caption(*windows->Emulator), "Эмулятор мессагов");
+  EXPECT_EQ(Caption(*windows->Chat), "ЛС чат игроков Quellrun");
 }
 
 TEST(Captions, TheStartUpFailureBoxIsCalledError) {
   QString caption;
-  QTimer::singleShot(200, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-        caption = Caption(*box);
-        box->accept();
-      }
+  TMessageBoxWatch watch([&](QMessageBox& box) {
+    caption = Caption(box);
+    return true;
   });
   TMainForm lobby(TMainForm::TOptions{[] { return false; }, 0});
+  EXPECT_TRUE(watch.Answered());
   EXPECT_EQ(caption, "Ошибка");
 }
 
@@ -54,6 +56,7 @@ TEST(Captions, TheStartUpFailureBoxIsCalledError) {
 // Runs the tests on a private X server of their own.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  TScratchConfigHome config;
   QProcess xvfb;
   xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
   QByteArray display;

@@ -388,6 +388,33 @@ TEST(LobbyLaunch, ClientStartsInTheColourItJoinedWith) {
   }
 }
 
+TEST(LobbyClient, TheColourPickedLastIsPickedAgainWhileItIsFree) {
+  const struct {
+    int preferred;
+    const char* taken;
+    std::optional<int> picked;
+  } cases[] = {{2, "0", 2}, {2, "02", std::nullopt}, {-1, "0", std::nullopt}, {7, "", 7}};
+  for (const auto& c : cases) {
+    TLaunchLog l;
+    l.session->SetPreferredColour(c.preferred);
+    l.session->SetJoinFields("10.0.0.1", "Ann");
+    l.session->ConnectBClick();
+    l.session->OnPush(Msg(TMessageCode::you_connected, std::string(c.taken) + ";arena.map;2;3"), "10.0.0.1");
+    EXPECT_EQ(l.session->ClientColour(), c.picked) << c.preferred << " " << c.taken;
+    EXPECT_EQ(l.session->Lobby().ColourPicked, c.picked.has_value());
+    EXPECT_EQ(l.session->Join().ConnectEnabled, c.picked.has_value());  // the second press joins
+    EXPECT_EQ(l.session->Join().Status, "Запрос принят. Выберите цвет");
+  }
+  // The player's own pick is the colour picked next time.
+  TLaunchLog l;
+  l.session->SetPreferredColour(2);
+  l.session->SetJoinFields("10.0.0.1", "Ann");
+  l.session->ConnectBClick();
+  l.session->OnPush(Msg(TMessageCode::you_connected, "0;arena.map;2;3"), "10.0.0.1");
+  l.session->ClientColorChange(4);  // green, blue, lilac, grey, orange: orange
+  EXPECT_EQ(l.session->PreferredColour(), 5);
+}
+
 // ---- client side -------------------------------------------------------------------------------
 
 // A client page with a server row clicked and a name typed, after the first press.

@@ -1,12 +1,10 @@
 // app_lobby_window_test.cpp -- the lobby window driven through its real widgets: pages,
 // enabling rules, the poll, chat, emulator, help and the error reporter.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -20,9 +18,12 @@
 #include "app/error_reporter.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
+#include "app/program_windows.h"
 #include "app/wire_text.h"
 #include "app_test_main.h"
+#include "message_box_watch.h"
 #include "net/l_net.h"
+#include "platform/null/null_app_events.h"
 #include "netns_guard.h"
 #include "udp_peer.h"
 #include "ui_chat_form.h"
@@ -34,16 +35,15 @@ namespace {
 constexpr std::uint16_t kPort = 21666;
 constexpr std::uint16_t kPeerPort = 21667;
 
-// The four windows as the program creates them.
+// The four windows as the program builds them; the poll is run by hand.
 struct TLobbyWindows {
   explicit TLobbyWindows(TMainForm::TOptions options = {})
-      : lobby(std::make_unique<TMainForm>(std::move(options))),
-        game(lobby.get()),
-        emulator([this](const std::string& m, const QString& a) { lobby->OnPush(m, a); }),
-        chat([this] { return lobby->Widgets().ClientName->text(); },
-             [this](const std::string& m) { lobby->push(m); }) {
-    lobby->SetWindows(&game, &emulator, &chat);
-    lobby->Connections().stop();  // tests run the poll by hand
+      : windows(BuildProgramWindows(std::move(options))),
+        lobby(windows->Lobby),
+        game(*windows->Game),
+        emulator(*windows->Emulator),
+        chat(*windows->Chat) {
+    lobby->Connections().stop();
   }
   QStringList ChatLines() {
     chat.FlushLines();
@@ -52,12 +52,12 @@ struct TLobbyWindows {
   }
   Ui::TMainForm& w() { return lobby->Widgets(); }
 
-  std::unique_ptr<TMainForm> lobby;
-  TGameForm game;
-  TEmulate emulator;
-  TChatForm chat;
+  std::unique_ptr<TProgramWindows> windows;
+  std::unique_ptr<TMainForm>& lobby;
+  TGameForm& game;
+  TEmulate& emulator;
+  TChatForm& chat;
 };
-
 
 TEST(LobbyWindow, StartsOnPageZeroWithItsInitialState) {
   TLobbyWindows s;
@@ -208,6 +208,26 @@ TEST(LobbyPoll, DrainsInArrivalOrderSkippingWhatCarriesNoMessage) {
   EXPECT_EQ(s.ChatLines(), QStringList({"one", "two", "ab"}));
 }
 
+TEST(LobbyPoll, OneTickStopsReadingOnceItHasTaken25Milliseconds) {
+  QUELLRUN_REQUIRE_NETNS();
+  quellrun::TTestClock clock;
+  clock.Set(0xFFFFFFFFu - 14);  // the clock wraps during the first tick
+  // Each join request takes 10 ms to answer; the answer is a send.
+  int answers = 0;
+  TLobbyWindows s({NetStartup, kPort, [&](const std::string&, const QString&) {
+                     ++answers;
+                     clock.Advance(10);
+                   },
+                   &clock});
+  TUdpPeer peer(kPeerPort, kPort);
+  for (std::uint8_t name = 'a'; name < 'f'; ++name) peer.Send({0, 2, name});
+  ASSERT_TRUE(FlushLoopback());
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(answers, 3);  // after 10 and 20 ms it reads on; after 30 ms the rest wait
+  s.lobby->ConnectionsTimer();
+  EXPECT_EQ(answers, 5);
+}
+
 TEST(LobbyPoll, OwnChatLineComesBackAsALine) {
   QUELLRUN_REQUIRE_NETNS();
   TLobbyWindows s;
@@ -260,14 +280,12 @@ TEST(LobbyPoll, PortAlreadyTakenStartsSilentlyAndReceivesNothing) {
 
 TEST(LobbyStartup, NetworkStartFailureShowsTheMessageAndStopsCreation) {
   QString shown;
-  QTimer::singleShot(100, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-        shown = box->text() + "|" + box->windowTitle();
-        box->accept();
-      }
+  TMessageBoxWatch watch([&](QMessageBox& box) {
+    shown = box.text() + "|" + box.windowTitle();
+    return true;
   });
   TMainForm lobby(TMainForm::TOptions{[] { return false; }, kPort});
+  EXPECT_TRUE(watch.Answered());
   EXPECT_FALSE(lobby.NetworkStarted());
   EXPECT_EQ(shown, "Невозможно инициализировать сетевой протокол|Ошибка");
 }

@@ -146,9 +146,10 @@ TEST(ScanCodeToKey, TableWithProperPunctuationCodes) {
       {41, 0xC0},  {43, 0xDC},  {51, 0xBC},  {52, 0xBE},  {53, 0xBF},  {55, 0x6A},
   };
   for (const Case& c : cases) EXPECT_EQ(ScanCodeToKey[c.scan], c.key) << "scan " << c.scan;
-  // Only the right arrow gives the right arrow's code, only Delete gives Delete's, and the
-  // Windows keys are not shared with the brackets and backslash.
-  for (int key : {0x27, 0x2E, 0x5B, 0x5C, 0x5D}) {
+  // Each arrow's code comes from its own key only (not from another arrow or a keypad
+  // key), only Delete gives Delete's, and the Windows keys are not shared with the
+  // brackets and backslash.
+  for (int key : {0x25, 0x26, 0x27, 0x28, 0x2E, 0x5B, 0x5C, 0x5D}) {
     int sources = 0;
     for (int sc = 0; sc < 256; ++sc) sources += ScanCodeToKey[sc] == key;
     EXPECT_EQ(sources, 1) << "key " << key;
@@ -259,10 +260,19 @@ TEST_F(InputFixture, DirectPathReadsScanCodesThroughTheTable) {
   EXPECT_EQ(platform.Keyboard->CoopFlags, CoopNonExclusive | CoopForeground);
   Key(0x25, true);  // the window system's table is not read on this path
   EXPECT_TRUE(Poll().Empty());
-  platform.SetScanCode(205, true);  // right arrow
-  EXPECT_EQ(Poll(), TInputStates{Right});
-  EXPECT_TRUE(input->Keyboard().IsKeyDown(0x27));
-  platform.SetScanCode(205, false);
+  Key(0x25, false);
+  // The four arrows by their scan codes.
+  const struct {
+    std::uint8_t scan;
+    std::uint8_t key;
+    InputState state;
+  } arrows[] = {{203, 0x25, Left}, {200, 0x26, Up}, {205, 0x27, Right}, {208, 0x28, Down}};
+  for (const auto& a : arrows) {
+    platform.SetScanCode(a.scan, true);
+    EXPECT_EQ(Poll(), TInputStates{a.state}) << int(a.scan);
+    EXPECT_TRUE(input->Keyboard().IsKeyDown(a.key)) << int(a.scan);
+    platform.SetScanCode(a.scan, false);
+  }
   platform.SetScanCode(40, true);  // apostrophe no longer steers right
   EXPECT_TRUE(Poll().Empty());
   EXPECT_TRUE(input->Keyboard().IsKeyDown(0xDE));

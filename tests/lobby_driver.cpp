@@ -33,6 +33,7 @@
 
 #include "app/application.h"
 #include "app/program_windows.h"
+#include "scratch_config.h"
 #include "ui_chat_form.h"
 #include "ui_main_form.h"
 
@@ -170,6 +171,7 @@ class TDriver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TScratchConfigHome config;  // each lobby keeps its choices apart from the others'
   TApplication app(argc, argv);
   // The program's own windows, made as the program makes them.
   const std::unique_ptr<TProgramWindows> windows = BuildProgramWindows();

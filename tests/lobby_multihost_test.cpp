@@ -4,142 +4,39 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 
-#include "netns_guard.h"
+#include "namespace_hosts.h"
 
 namespace {
 
 constexpr int kHosts = 3;
-const char* const kBridge = "qrbr0";
 
 QString Address(int host) { return QStringLiteral("10.77.0.%1").arg(host); }
 std::string Netns(int host) { return "qrhost" + std::to_string(host); }
 
-int Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
 // The private network: a bridge in the suite's own namespace and one namespace host per
 // lobby, each with one address and a broadcast route out of its link.
-class TNetwork {
- public:
-  TNetwork() {
-    TearDown();
-    ok_ = Sh(std::string("ip link add ") + kBridge + " type bridge") == 0 &&
-          Sh(std::string("ip link set ") + kBridge + " up") == 0;
-    for (int h = 1; h <= kHosts && ok_; ++h) {
-      const std::string ns = Netns(h), outer = "qrv" + std::to_string(h), inner = "qrp" + std::to_string(h);
-      const std::string addr = Address(h).toStdString();
-      ok_ = Sh("ip netns add " + ns) == 0 && Sh("ip link add " + outer + " type veth peer name " + inner) == 0 &&
-            Sh("ip link set " + inner + " netns " + ns) == 0 &&
-            Sh("ip link set " + outer + " master " + kBridge) == 0 && Sh("ip link set " + outer + " up") == 0 &&
-            Sh("ip -n " + ns + " link set lo up") == 0 &&
-            Sh("ip -n " + ns + " addr add " + addr + "/24 dev " + inner) == 0 &&
-            Sh("ip -n " + ns + " link set " + inner + " up") == 0 &&
-            Sh("ip -n " + ns + " route add 255.255.255.255/32 dev " + inner + " src " + addr) == 0;
-    }
-  }
-  ~TNetwork() { TearDown(); }
-  bool Ok() const { return ok_; }
-
- private:
-  static void TearDown() {
-    for (int h = 1; h <= kHosts; ++h) {
-      Sh("ip netns del " + Netns(h));
-      Sh("ip link del qrv" + std::to_string(h));
-    }
-    Sh(std::string("ip link del ") + kBridge);
-  }
-  bool ok_ = false;
-};
-
-// One lobby program on a namespace host, spoken to line by line.
-class TLobby {
- public:
-  TLobby(int host, const QString& workDir) {
-    process_.setWorkingDirectory(workDir);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("ip", {"netns", "exec", QString::fromStdString(Netns(host)), LOBBY_DRIVER});
-    started_ = process_.waitForStarted(5000) && ReadLine() == "OK ready";
-  }
-  ~TLobby() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.write("quit\n");
-    if (!process_.waitForFinished(3000)) process_.kill();
-    process_.waitForFinished(1000);
-  }
-  bool Started() const { return started_; }
-
-  // Runs one command; the result after "OK ", or the whole answer when it is not OK.
-  QString Do(const QStringList& fields) {
-    if (process_.state() != QProcess::Running) {
-      ADD_FAILURE() << "lobby program is not running: " << fields.join(' ').toStdString();
-      return {};
-    }
-    process_.write((fields.join('\t') + '\n').toUtf8());
-    process_.waitForBytesWritten(1000);
-    const QString answer = ReadLine();
-    if (answer.startsWith("OK ")) return answer.mid(3);
-    ADD_FAILURE() << fields.join(' ').toStdString() << " -> " << answer.toStdString();
-    return answer;
-  }
-  QString Text(const QString& widget) { return Do({"text", widget}); }
-  QStringList Rows(const QString& list) {
-    const QString r = Do({"rows", list});
-    return r.isEmpty() ? QStringList() : r.split('\t');
-  }
-
-  // Asks `fields` every 50 ms until `done` holds for the result or `ms` pass; the last result.
-  QString WaitFor(const QStringList& fields, const std::function<bool(const QString&)>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    QString r;
-    do {
-      r = Do(fields);
-      if (done(r)) return r;
-      QThread::msleep(50);
-    } while (t.elapsed() < ms);
-    return r;
-  }
-  QString WaitText(const QString& widget, const QString& expected) {
-    return WaitFor({"text", widget}, [&](const QString& r) { return r == expected; });
-  }
-
- private:
-  QString ReadLine() {
-    QElapsedTimer t;
-    t.start();
-    while (!process_.canReadLine() && t.elapsed() < 10000) process_.waitForReadyRead(100);
-    QString line = QString::fromUtf8(process_.readLine());
-    if (line.endsWith('\n')) line.chop(1);
-    return line;
-  }
-  QProcess process_;
-  bool started_ = false;
-};
+bool MakeNetwork(TNamespaceNetwork& net) {
+  bool ok = net.AddBridge("qrbr0");
+  for (int h = 1; h <= kHosts && ok; ++h)
+    ok = net.AddHost(Netns(h)) && net.Link(Netns(h), "qrbr0", "qrv" + std::to_string(h), "qrp" + std::to_string(h),
+                                           Address(h).toStdString() + "/24", true);
+  return ok;
+}
 
 TEST(LobbyMultiHost, ThreeLobbiesOnAPrivateNetwork) {
-  QUELLRUN_REQUIRE_NETNS();
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root inside the test namespace to make hosts";
-  TNetwork net;
-  ASSERT_TRUE(net.Ok()) << "could not make the namespace hosts";
+  QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
+  TNamespaceNetwork net;
+  ASSERT_TRUE(MakeNetwork(net)) << "could not make the namespace hosts";
 
   // A shared working directory with one map of three spawn points.
   QTemporaryDir dir;
-  ASSERT_TRUE(QDir(dir.path()).mkdir("maps"));
-  std::ofstream(QDir(dir.path()).filePath("maps/trio.map").toStdString())
-      << "11\n7\n############\n#A         #\n#          #\n#A         #\n#          #\n#A         #\n#          #\n############\n";
+  ASSERT_TRUE(WriteTrioMap(dir.path()));
 
-  TLobby host(1, dir.path()), bob(2, dir.path()), cid(3, dir.path());
+  TLobby host(Netns(1), dir.path()), bob(Netns(2), dir.path()), cid(Netns(3), dir.path());
   ASSERT_TRUE(host.Started() && bob.Started() && cid.Started());
 
   // The host creates a game in red; both others list it within about a second.

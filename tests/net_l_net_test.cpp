@@ -186,15 +186,36 @@ TEST_F(NetLayer, AppendAcceptsAtMost65505PayloadBytes) {
   EXPECT_FALSE(NetAppend(big.data(), -1));
 }
 
-TEST_F(NetLayer, UnparsableAddressGoesToTheBroadcastAddress) {
-  SendPlain("abc", "abc", false);
-  std::string to;
-  EXPECT_EQ(peer_.Receive(&to), (std::vector<std::uint8_t>{0, 'a', 'b', 'c'}));
-  EXPECT_EQ(to, "255.255.255.255");
-  SendPlain("abc", nullptr, true);  // no address: plain broadcast even when acknowledged
-  EXPECT_EQ(peer_.Receive(&to), (std::vector<std::uint8_t>{0, 'a', 'b', 'c'}));
-  EXPECT_EQ(to, "255.255.255.255");
-  EXPECT_TRUE(NetState().NetPending.empty());
+TEST_F(NetLayer, UnparsableAndMissingAddressesGoToTheBroadcastAddress) {
+  const struct {
+    const char* address;  // nullptr: no address given
+    bool acknowledged;
+    std::vector<std::uint8_t> sent;
+  } cases[] = {
+      {"abc", false, {0, 'a', 'b', 'c'}},
+      {"", false, {0, 'a', 'b', 'c'}},
+      {"10.0.0.256", false, {0, 'a', 'b', 'c'}},
+      {"1.2.3.4.5", false, {0, 'a', 'b', 'c'}},
+      {"10.0.0.1x", false, {0, 'a', 'b', 'c'}},
+      // An address text was given: acknowledged, and recorded under that text.
+      {"abc", true, {2, 5, 0, 'a', 'b', 'c'}},
+      // No address: a plain broadcast, even when acknowledged, and no record.
+      {nullptr, false, {0, 'a', 'b', 'c'}},
+      {nullptr, true, {0, 'a', 'b', 'c'}},
+  };
+  std::size_t records = 0;
+  for (const auto& c : cases) {
+    const std::string name = c.address ? std::string("\"") + c.address + "\"" : "none";
+    SendPlain("abc", c.address, c.acknowledged);
+    std::string to;
+    EXPECT_EQ(peer_.Receive(&to), c.sent) << name;
+    EXPECT_EQ(to, "255.255.255.255") << name;
+    if (c.address && c.acknowledged) {
+      ASSERT_EQ(NetState().NetPending.size(), ++records) << name;
+      EXPECT_EQ(NetState().NetPending.back()->Address, c.address);
+    }
+    EXPECT_EQ(NetState().NetPending.size(), records) << name;
+  }
 }
 
 TEST_F(NetLayer, OversizedDatagramIsDiscardedWhole) {

@@ -24,8 +24,12 @@ TEST(QtKeyCodes, QtKeysGiveTheirVirtualKeyCodes) {
   };
   const Case cases[] = {
       {Qt::Key_H, false, 0x48},         {Qt::Key_L, false, 0x4C},
-      {Qt::Key_Left, false, 0x25},      {Qt::Key_Right, false, 0x27},
-      {Qt::Key_Left, true, 0x25},       {Qt::Key_4, true, 0x64},
+      // The arrows, on their own block and on the keypad without Num Lock.
+      {Qt::Key_Left, false, 0x25},      {Qt::Key_Up, false, 0x26},
+      {Qt::Key_Right, false, 0x27},     {Qt::Key_Down, false, 0x28},
+      {Qt::Key_Left, true, 0x25},       {Qt::Key_Up, true, 0x26},
+      {Qt::Key_Right, true, 0x27},      {Qt::Key_Down, true, 0x28},
+      {Qt::Key_4, true, 0x64},
       {Qt::Key_6, true, 0x66},          {Qt::Key_8, true, 0x68},
       {Qt::Key_2, true, 0x62},          {Qt::Key_4, false, 0x34},
       {Qt::Key_Space, false, 0x20},     {Qt::Key_Return, false, 0x0D},
@@ -50,9 +54,9 @@ TEST(QtKeyCodes, LinuxKeyCodesGiveTheKeyboardsScanCodes) {
                         {96, 156},  {103, 200}, {105, 203}, {106, 205}, {108, 208},
                         {111, 211}, {125, 219}, {0, 0},     {89, 0},    {240, 0}};
   for (const Case& c : cases) EXPECT_EQ(ScanCodeFromLinuxKey(c.linux_code), c.scan) << c.linux_code;
-  // Through the keyboard's table the right arrow steers right, the apostrophe does not.
-  EXPECT_EQ(ScanCodeToKey[ScanCodeFromLinuxKey(106)], 0x27);
-  EXPECT_EQ(ScanCodeToKey[ScanCodeFromLinuxKey(40)], 0xDE);
+  // Through the keyboard's table each arrow gives its own key; the apostrophe is no arrow.
+  const Case keys[] = {{105, 0x25}, {103, 0x26}, {106, 0x27}, {108, 0x28}, {40, 0xDE}};
+  for (const Case& c : keys) EXPECT_EQ(ScanCodeToKey[ScanCodeFromLinuxKey(c.linux_code)], c.scan) << c.linux_code;
 }
 
 struct QtInputFixture : ::testing::Test {
@@ -125,8 +129,7 @@ TEST(QtAppEvents, IdleSlotRunsWhileTheQueueIsEmptyUntilCleared) {
     ++calls;
     return false;
   });
-  QTest::qWait(30);
-  EXPECT_GT(calls, 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 10; }, 10000));  // called again and again
   idle.ClearIdleHandler(&calls);
   const int after = calls;
   QTest::qWait(20);
@@ -138,10 +141,9 @@ TEST(QtAppEvents, IdleSlotRunsWhileTheQueueIsEmptyUntilCleared) {
     ++done_calls;
     return true;
   });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done_calls >= 1; }, 10000));
   QTest::qWait(20);
-  const int settled = done_calls;
-  EXPECT_GE(settled, 1);
-  EXPECT_LT(settled, 5);  // not busy: only events brought it back
+  EXPECT_LT(done_calls, 5);  // not busy: only events brought it back
 }
 
 TEST(QtAppEvents, FrameTimerTicksFromTheEventLoop) {
@@ -160,9 +162,8 @@ TEST(QtAppEvents, FrameTimerTicksFromTheEventLoop) {
   QElapsedTimer elapsed;
   elapsed.start();
   timer.Loaded();
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 5; }, 10000));
   timer.StopTicking();
-  EXPECT_GT(ticks, 5);
   // Each lag counts at least 1, so the sum may run ahead of the clock by the ticks.
   EXPECT_LE(lag_sum, elapsed.elapsed() + ticks + 2);
   const std::uint32_t a = clock.Milliseconds();

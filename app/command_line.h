@@ -1,0 +1,34 @@
+// command_line.h -- the program's command line: --help and --version are answered before
+// any window or socket exists; Qt's own options are left for the application object.
+#pragma once
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+
+// What the command line asks for.
+enum class TCommandLineAction {
+  Run,      // start the program
+  Help,     // print the help and end
+  Version,  // print the version and end
+  Refuse,   // an option or argument the program does not know: the help to stderr, end
+};
+
+struct TCommandLine {
+  TCommandLineAction Action = TCommandLineAction::Run;
+  std::string Unknown;  // the first argument not understood (Refuse)
+};
+
+// Reads the arguments after the program name. The first --help or --version decides;
+// Qt's standard options (-platform NAME, -style NAME, -display NAME, -reverse, ...) are
+// accepted with their values and left to the application object.
+TCommandLine ParseCommandLine(std::span<const char* const> arguments);
+
+// "quellrun <version>" and the help listing the options, each ending with a line feed.
+std::string VersionText();
+std::string HelpText();
+
+// Answers what the command line asks for before the program starts: prints the version or
+// the help to `out`, or a refusal and the help to `err`. Returns the exit status when the
+// program must end here (0, or 2 for a refused command line); nothing when it should run.
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

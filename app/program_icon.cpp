@@ -1,0 +1,16 @@
+// program_icon.cpp -- the program's icon, from the built-in pictures.
+#include "app/program_icon.h"
+
+#include <string>
+
+#include "app/png_image.h"
+#include "assets/embedded_assets.h"
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QImage image = DecodePng(assets::Find("icons/app/" + std::to_string(size) + ".png"));
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}

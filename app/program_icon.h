@@ -1,0 +1,6 @@
+// program_icon.h -- the program's icon, from the built-in pictures.
+#pragma once
+#include <QIcon>
+
+// The program's icon at every size it is drawn in (16 to 256 pixels).
+QIcon ProgramIcon();
