@@ -1,13 +1,19 @@
-// sprite_bench.cpp -- one frame tick of the sprite engine (step with the vehicle's hit
-// query, sweep, clear and paint on a 1280 x 1024 16-bit surface) against the trail length.
+// sprite_bench.cpp -- one frame tick of the sprite engine (step with the vehicle's hit query,
+// sweep, clear and paint on a 1280 x 1024 16-bit surface) against the number of trail
+// segments on a 64 x 64-tile map, with the view following the vehicle; each row runs with
+// the engine's spatial index (indexed:1) and with a walk over the whole tree (indexed:0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <string>
 
+#include "engine/cos_table.h"
 #include "engine/dx_draw.h"
 #include "engine/dx_sprite.h"
 #include "engine/image_list.h"
@@ -20,6 +26,8 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr std::uint32_t kBlack = 0x000000;
+constexpr int kScreenW = 1280, kScreenH = 1024;
+constexpr double kMapSide = 64 * 32;  // maps/fortress.map: 64 x 64 tiles
 
 // Pictures of the game's sizes: a solid body inside a transparent (black) surround.
 TDIB Picture(int width, int height, int patternWidth, int margin, std::uint32_t colour) {
@@ -36,15 +44,32 @@ TDIB Picture(int width, int height, int patternWidth, int margin, std::uint32_t 
   return dib;
 }
 
-// The vehicle: advances its (single) frame and runs its hit query every tick, without
-// moving, so every iteration sees the same world.
+// The vehicle: drives 8 pixels a tick round a circle of 300 pixels about the map's centre
+// (so the view, centred on it, always lies on the map), turned along its way, and runs its
+// hit query every tick (hits change nothing, so the world stays as it is). Laying trail is
+// measured on its own (BM_LaySegment), so that the number of segments stays as given.
 class TBenchVehicle : public TImageSprite {
  public:
   void Step(int lagCount) override {
     TImageSprite::Step(lagCount);
+    angle_ += 8.0 / kRadius;
+    X = kMapSide / 2 + kRadius * std::cos(angle_) - 20;
+    Y = kMapSide / 2 + kRadius * std::sin(angle_) - 19;
+    Turn = static_cast<std::int32_t>(std::lround((angle_ + std::numbers::pi / 2) * 128 / std::numbers::pi));
     benchmark::DoNotOptimize(FindHits());
   }
+
+ private:
+  static constexpr double kRadius = 300;
+  double angle_ = 0;
 };
+
+// The spatial index can be switched off on this engine (the bench also builds against an
+// engine without one, for a before-and-after comparison).
+template <typename TRoot>
+void UseIndex(TRoot& root, bool on) {
+  if constexpr (requires { root.UseSpatialIndex; }) root.UseSpatialIndex = on;
+}
 
 struct TWorld {
   TFormComponent form{1};
@@ -52,12 +77,14 @@ struct TWorld {
   std::unique_ptr<TDXDraw> draw;
   std::unique_ptr<TDXImageList> images;
   std::unique_ptr<TDXSpriteEngine> engine;
+  TBenchVehicle* vehicle = nullptr;
+  TPictureCollectionItem* trail = nullptr;
   int walls = 0;
 
   explicit TWorld(int segments) {
     presenter.DesktopFormat = PixelFormat565;
     draw = std::make_unique<TDXDraw>(&form, &presenter);
-    draw->SetBounds(TRect{0, 0, 1280, 1024});
+    draw->SetBounds(TRect{0, 0, kScreenW, kScreenH});
     images = std::make_unique<TDXImageList>(&form);
     images->SetDXDraw(draw.get());
     engine = std::make_unique<TDXSpriteEngine>(&form);
@@ -69,7 +96,7 @@ struct TWorld {
     auto& gero = Add("Gero1", Picture(40, 38, 40, 3, 0xE0E0E0), 0, 0);
     TSpriteEngine& root = engine->SpriteRoot();
 
-    ReadLevelMapFile(std::string(QUELLRUN_SOURCE_DIR) + "/maps/arena.map",
+    ReadLevelMapFile(std::string(QUELLRUN_SOURCE_DIR) + "/maps/fortress.map",
                      [&](std::int32_t column, std::int32_t row, int) {
                        auto& w = TSprite::Create<TImageSprite>(root);
                        w.ImageItem = &wall;
@@ -80,18 +107,16 @@ struct TWorld {
                        ++walls;
                      });
 
-    auto& vehicle = TSprite::Create<TBenchVehicle>(root);
-    vehicle.ImageItem = &gero;
-    vehicle.Width = 40;
-    vehicle.Height = 38;
-    vehicle.PixelTest = true;
-    vehicle.Turn = 16;
-    vehicle.X = 500;
-    vehicle.Y = 44;  // over the first rows of trail: a few rectangles overlap
+    vehicle = &TSprite::Create<TBenchVehicle>(root);
+    vehicle->ImageItem = &gero;
+    vehicle->Width = 40;
+    vehicle->Height = 38;
+    vehicle->PixelTest = true;
+    trail = &line;
 
-    // The trail: segments 24 pixels apart along rows 8 pixels apart across the map's
-    // inside, as a long game leaves it; beyond one sweep of the map they lie over the
-    // earlier ones.
+    // The trail: segments spread over the map's inside, as many players' long games leave
+    // it, each at its own point of the two-frame animation.
+    std::mt19937 rng(12345);
     for (int i = 0; i < segments; ++i) {
       auto& s = TSprite::Create<TImageSprite>(root);
       s.ImageItem = &line;
@@ -100,10 +125,8 @@ struct TWorld {
       s.FrameLoop = true;
       s.FrameStep = 0.003;
       s.FramePos = (i % 7) * 0.3;
-      const int along = i * 24;
-      const int row = along / 960;
-      s.X = 40 + along % 960 + (row % 3) * 8;
-      s.Y = 40 + (row * 8) % 960;
+      s.X = 32 + static_cast<double>(rng() % static_cast<unsigned>(kMapSide - 72));
+      s.Y = 32 + static_cast<double>(rng() % static_cast<unsigned>(kMapSide - 72));
     }
   }
 
@@ -117,21 +140,27 @@ struct TWorld {
     return item;
   }
 
+  // The view centred on the vehicle, as the game's vehicle recentres it each tick.
+  void FollowVehicle() {
+    engine->SpriteRoot().X = std::nearbyint(kScreenW / 2.0 - vehicle->X);
+    engine->SpriteRoot().Y = std::nearbyint(kScreenH / 2.0 - vehicle->Y);
+  }
+
   // One frame tick as the game's frame loop runs it, without input and presentation.
   void Tick() {
     engine->MoveSprites(16);
     engine->SweepSprites();
     draw->BackSurface()->FillSolid(0);
-    engine->SpriteRoot().X = 100;
-    engine->SpriteRoot().Y = 0;
+    FollowVehicle();
     engine->PaintSprites();
   }
 };
 
-TWorld& World(int segments) {
+TWorld& World(int segments, bool indexed) {
   static std::map<int, std::unique_ptr<TWorld>> worlds;
   auto& w = worlds[segments];
   if (!w) w = std::make_unique<TWorld>(segments);
+  UseIndex(w->engine->SpriteRoot(), indexed);
   return *w;
 }
 
@@ -154,7 +183,7 @@ class TFrameShare {
 
 void BM_Tick(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TWorld& world = World(n);
+  TWorld& world = World(n, state.range(1) != 0);
   const TFrameShare share;
   for (auto _ : state) world.Tick();
   share.Report(state, n);
@@ -163,7 +192,7 @@ void BM_Tick(benchmark::State& state) {
 
 void BM_StepAndHitQuery(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TWorld& world = World(n);
+  TWorld& world = World(n, state.range(1) != 0);
   const TFrameShare share;
   for (auto _ : state) {
     world.engine->MoveSprites(16);
@@ -174,16 +203,17 @@ void BM_StepAndHitQuery(benchmark::State& state) {
 
 void BM_HitQueryOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TWorld& world = World(n);
-  TSprite& vehicle = world.engine->SpriteRoot().ChildAt(world.walls);
+  TWorld& world = World(n, state.range(1) != 0);
+  world.FollowVehicle();
   const TFrameShare share;
-  for (auto _ : state) benchmark::DoNotOptimize(vehicle.FindHits());
+  for (auto _ : state) benchmark::DoNotOptimize(world.vehicle->FindHits());
   share.Report(state, n);
 }
 
 void BM_ClearAndPaint(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TWorld& world = World(n);
+  TWorld& world = World(n, state.range(1) != 0);
+  world.FollowVehicle();
   const TFrameShare share;
   for (auto _ : state) {
     world.draw->BackSurface()->FillSolid(0);
@@ -192,8 +222,32 @@ void BM_ClearAndPaint(benchmark::State& state) {
   share.Report(state, n);
 }
 
+// One trail segment laid behind the vehicle as the game lays it, then killed and swept again
+// (which the game never does), so that the number of segments stays as given.
+void BM_LaySegment(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TWorld& world = World(n, state.range(1) != 0);
+  TSpriteEngine& root = world.engine->SpriteRoot();
+  const TBenchVehicle& v = *world.vehicle;
+  for (auto _ : state) {
+    auto& s = TSprite::Create<TImageSprite>(root);
+    s.ImageItem = world.trail;
+    s.X = v.X - 40 * TableCos(v.Turn) + 20;
+    s.Y = v.Y - 40 * TableSin(v.Turn) + 20;
+    s.Width = s.Height = 8;
+    s.FrameCount = 2;
+    s.FrameLoop = true;
+    s.FrameStep = 0.003;
+    s.Kill();
+    root.Sweep();
+  }
+  state.counters["segments"] = n;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {1000, 10000, 12000, 50000}) b->Arg(n);
+  b->ArgNames({"segments", "indexed"});
+  for (int n : {1000, 10000, 50000, 100000, 200000})
+    for (int indexed : {1, 0}) b->Args({n, indexed});
   b->Unit(benchmark::kMicrosecond);
 }
 
@@ -201,6 +255,7 @@ BENCHMARK(BM_Tick)->Apply(Sizes);
 BENCHMARK(BM_StepAndHitQuery)->Apply(Sizes);
 BENCHMARK(BM_HitQueryOnly)->Apply(Sizes);
 BENCHMARK(BM_ClearAndPaint)->Apply(Sizes);
+BENCHMARK(BM_LaySegment)->Apply(Sizes);
 
 }  // namespace
 

@@ -297,7 +297,7 @@ bool TDirectDrawSurface::DrawLocked(TDirectDrawSurface& source, const TRect& src
   if (buffer_->Primary) return Outcome(0);
   const TSurfaceLock to(*this);
   if (!to.Locked()) return false;
-  const TSurfaceLock from(source);
+  const TSurfaceLock from(source, std::nullopt, TLockAccess::Read);
   if (!from.Locked()) return Outcome(source.LastError());
   draw(View(), source.View());
   return Outcome(0);
@@ -320,7 +320,7 @@ bool TDirectDrawSurface::BlitBlended(const TRect& dest, const TRect& src, TDirec
   });
 }
 
-bool TDirectDrawSurface::LockPixels(TLockDescription& out, const std::optional<TRect>& rect) {
+bool TDirectDrawSurface::LockPixels(TLockDescription& out, const std::optional<TRect>& rect, TLockAccess access) {
   if (!buffer_ || buffer_->Primary) return Outcome(DDErrNoSurface);
   if (buffer_->Lost) return Outcome(DDErrSurfaceLost);
   if (lockCount_ > 0) return Outcome(DDErrLocked);
@@ -337,7 +337,7 @@ bool TDirectDrawSurface::LockPixels(TLockDescription& out, const std::optional<T
   out.Format = buffer_->Format;
   out.ColorKey = colorKey_;
   lockCount_ = 1;
-  Touch();  // the holder of a lock may write
+  if (access == TLockAccess::ReadWrite) Touch();  // the holder may write
   return Outcome(0);
 }
 
@@ -347,7 +347,7 @@ void TDirectDrawSurface::UnlockPixels() {
 
 uint32_t TDirectDrawSurface::ReadPixel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-  const TSurfaceLock lock(*this);
+  const TSurfaceLock lock(*this, std::nullopt, TLockAccess::Read);
   if (!lock.Locked()) return 0;
   const TLockDescription& d = lock.Description();
   return GetRawPixel(d.Bits + static_cast<std::ptrdiff_t>(y) * d.Pitch, x, d.Format.BitCount);

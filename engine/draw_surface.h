@@ -61,6 +61,11 @@ struct TLockDescription {
   uint32_t ColorKey = 0;
 };
 
+// What the holder of a lock does with the pixels. ReadWrite marks them changed when the lock
+// is granted (so what is kept about them, such as a keyed copy's runs, is made anew); Read
+// promises not to write and keeps it.
+enum class TLockAccess { ReadWrite, Read };
+
 // A display mode offered by the device.
 struct TDisplayMode {
   int32_t Width = 0;
@@ -192,7 +197,8 @@ class TDirectDrawSurface {
   // Direct pixel access, one lock at a time. rect = nullopt (or the whole surface) locks
   // everything; a rectangle must lie within the surface (else DDErrInvalidRect). Refused for
   // an empty or primary surface, a lost or already locked one, or by the device.
-  bool LockPixels(TLockDescription& out, const std::optional<TRect>& rect = std::nullopt);
+  bool LockPixels(TLockDescription& out, const std::optional<TRect>& rect = std::nullopt,
+                  TLockAccess access = TLockAccess::ReadWrite);
   void UnlockPixels();
   bool IsLocked() const { return lockCount_ > 0; }
 
@@ -204,6 +210,11 @@ class TDirectDrawSurface {
   // Row y of the pixels for reading by a presentation layer; null when the surface has no
   // pixels of its own, is lost, or y is outside.
   const uint8_t* ScanLine(int32_t y) const;
+
+  // Counts the times the pixels may have changed: every write, fill, copy or picture drawn
+  // into the surface, every lock for writing, re-creation and restore. What is kept from the
+  // pixels (a keyed copy's runs) is made anew when it moves.
+  uint64_t ChangeCount() const { return version_; }
 
   bool IsLost() const;
   // Gives the memory of a lost surface back; its contents are undefined afterwards.
@@ -245,7 +256,7 @@ class TDirectDrawSurface {
   int32_t lockCount_ = 0;
   uint32_t colorKey_ = 0;
   int32_t lastError_ = 0;
-  uint64_t version_ = 0;  // bumped by every write to the pixels
+  uint64_t version_ = 0;  // ChangeCount
   TKeyRuns runs_;
   bool runsUsable_ = false;
   uint64_t runsVersion_ = ~uint64_t{0};
@@ -256,8 +267,9 @@ class TDirectDrawSurface {
 // and, when the lock was granted, unlocks in its destructor.
 class TSurfaceLock {
  public:
-  explicit TSurfaceLock(TDirectDrawSurface& surface, const std::optional<TRect>& rect = std::nullopt)
-      : surface_(surface), locked_(surface.LockPixels(description_, rect)) {}
+  explicit TSurfaceLock(TDirectDrawSurface& surface, const std::optional<TRect>& rect = std::nullopt,
+                        TLockAccess access = TLockAccess::ReadWrite)
+      : surface_(surface), locked_(surface.LockPixels(description_, rect, access)) {}
   ~TSurfaceLock() {
     if (locked_) surface_.UnlockPixels();
   }

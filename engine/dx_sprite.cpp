@@ -1,6 +1,7 @@
 // dx_sprite.cpp -- the sprite tree's passes, hit query with pixel test, sweep and painting.
 #include "engine/dx_sprite.h"
 
+#include "engine/dx_sprite_index.h"
 #include "engine/pixel_access.h"
 
 #include <algorithm>
@@ -44,7 +45,22 @@ bool AnySolidPair(const TLockDescription& a, const std::uint8_t* bitsA, const TL
 
 }  // namespace
 
+// --- TSpritePlace ----------------------------------------------------------------------
+
+void TSpritePlace::PlaceChanged() {
+  TSprite& s = static_cast<TSprite&>(*this);
+  if (s.root_) {
+    if (auto& index = static_cast<TSpriteEngine&>(s).index_) index->RootMoved();
+  } else if (TSpriteIndex* index = s.RootIndex()) {
+    index->Place(s);
+  }
+}
+
 // --- TSprite ---------------------------------------------------------------------------
+
+TSpriteIndex* TSprite::RootIndex() const {
+  return engine_ != nullptr && parent_ == engine_ ? engine_->index_.get() : nullptr;
+}
 
 TSprite::~TSprite() {
   FreeChildren();
@@ -56,29 +72,39 @@ TSprite::~TSprite() {
 }
 
 void TSprite::FreeChildren() {
-  while (lists_) {
-    TSprite* last = lists_->Children.back().get();
-    DetachChild(last);  // the returned owner frees it here
+  // The lists are taken away first and the children freed from them, last made first:
+  // detaching them one by one would search and shift the paint order for each, which is
+  // quadratic in their number (seconds for a long game's trail).
+  if (!lists_) return;
+  const std::unique_ptr<TChildLists> lists = std::move(lists_);
+  while (!lists->Children.empty()) {
+    const std::unique_ptr<TSprite> last = std::move(lists->Children.back());
+    lists->Children.pop_back();
   }
 }
 
 void TSprite::AddChild(std::unique_ptr<TSprite> child) {
   child->parent_ = this;
-  child->engine_ = engine_ != nullptr ? engine_ : dynamic_cast<TSpriteEngine*>(this);
+  child->engine_ = engine_ != nullptr ? engine_ : root_ ? static_cast<TSpriteEngine*>(this) : nullptr;
   if (child->engine_ != nullptr) child->serial_ = child->engine_->NextSerial();
-  if (!lists_) lists_ = std::make_unique<TChildLists>();
+  const bool first = !lists_;
+  if (first) lists_ = std::make_unique<TChildLists>();
   TSprite* raw = child.get();
   lists_->Children.push_back(std::move(child));
   InsertByDepth(raw);
+  if (TSpriteIndex* index = raw->RootIndex()) index->Add(*raw);
+  if (first)
+    if (TSpriteIndex* index = RootIndex()) index->Place(*this);  // a parent now: visited always
 }
 
 void TSprite::InsertByDepth(TSprite* child) {
-  // Lower bound by halving: the first entry whose depth is not less than the child's.
-  auto& order = lists_->PaintOrder;
+  // In paint order the child goes before every sprite of its depth (a lower bound by
+  // halving); in the backwards list that is after them: the first entry of a lower depth.
+  auto& order = lists_->Backwards;
   std::size_t lo = 0, hi = order.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (order[mid]->depth_ < child->depth_)
+    if (order[mid]->depth_ >= child->depth_)
       lo = mid + 1;
     else
       hi = mid;
@@ -87,8 +113,9 @@ void TSprite::InsertByDepth(TSprite* child) {
 }
 
 std::unique_ptr<TSprite> TSprite::DetachChild(TSprite* child) {
+  if (TSpriteIndex* index = child->RootIndex()) index->Remove(*child);
   auto& children = lists_->Children;
-  auto& order = lists_->PaintOrder;
+  auto& order = lists_->Backwards;
   // Recently made sprites are the ones usually killed: search from the back.
   const auto c = std::find_if(children.rbegin(), children.rend(),
                               [child](const auto& p) { return p.get() == child; });
@@ -96,7 +123,10 @@ std::unique_ptr<TSprite> TSprite::DetachChild(TSprite* child) {
   children.erase(std::next(c).base());
   const auto o = std::find(order.rbegin(), order.rend(), child);
   order.erase(std::next(o).base());
-  if (children.empty()) lists_.reset();
+  if (children.empty()) {
+    lists_.reset();
+    if (TSpriteIndex* index = RootIndex()) index->Place(*this);  // childless again
+  }
   return owned;
 }
 
@@ -104,9 +134,10 @@ void TSprite::SetDepth(std::int32_t depth) {
   if (depth == depth_) return;
   depth_ = depth;
   if (parent_ == nullptr) return;
-  auto& order = parent_->lists_->PaintOrder;
-  order.erase(std::find(order.begin(), order.end(), this));
+  auto& order = parent_->lists_->Backwards;
+  order.erase(std::next(std::find(order.rbegin(), order.rend(), this)).base());
   parent_->InsertByDepth(this);
+  if (TSpriteIndex* index = RootIndex()) index->Reorder(*this);
 }
 
 void TSprite::Kill() {
@@ -137,9 +168,7 @@ int TSprite::FindHits() {
   e.HitRect = GetBounds();
   e.HitSource = this;
   e.query_serial_ = e.serial_counter_;
-  const int count = e.ChildCount();
-  for (int i = 0; i < count && !e.HitStop; ++i)
-    e.HitVisit(*e.lists_->Children[static_cast<std::size_t>(i)], hits);
+  e.HitChildren(hits);
 
   e.in_query_ = nested;
   if (nested) {
@@ -166,12 +195,71 @@ void TSpriteEngine::HitVisit(TSprite& s, int& hits) {
     HitVisit(*s.lists_->Children[static_cast<std::size_t>(i)], hits);
 }
 
+void TSpriteEngine::HitChildren(int& hits) {
+  // The walk over every child, in creation order, from child `from` on. Children made during
+  // the query come after those there were at its start, and HitVisit passes them by.
+  auto walk = [&](std::size_t from) {
+    for (std::size_t i = from; i < static_cast<std::size_t>(ChildCount()) && !HitStop; ++i)
+      HitVisit(*lists_->Children[i], hits);
+  };
+  std::vector<TSprite*> candidates;
+  if (!UseSpatialIndex || !index_->HitCandidates(HitRect, X, Y, 0, candidates)) {
+    walk(0);
+    return;
+  }
+  // The children the index names are those a walk would find overlapping, in the same order;
+  // the others it leaves out have no children and no overlap, so visiting them does nothing.
+  std::uint64_t version = index_->Version();
+  std::size_t i = 0;
+  while (i < candidates.size() && !HitStop) {
+    TSprite& s = *candidates[i++];
+    HitVisit(s, hits);
+    if (HitStop || index_->Version() == version) continue;
+    // A handler made, moved or resized sprites, or moved the root: ask again for what follows s.
+    version = index_->Version();
+    i = 0;
+    if (!index_->HitCandidates(HitRect, X, Y, s.serial_, candidates)) {
+      const auto& children = lists_->Children;
+      const auto next = std::upper_bound(children.begin(), children.end(), s.serial_,
+                                         [](std::uint64_t serial, const auto& c) { return serial < c->serial_; });
+      walk(static_cast<std::size_t>(next - children.begin()));
+      return;
+    }
+  }
+}
+
+void TSpriteEngine::PaintChildren() {
+  if (!lists_) return;
+  // Taken out while in use, so that a Paint that paints the tree again gets a list of its own.
+  std::vector<TSprite*> list = std::move(paint_list_);
+  if (UseSpatialIndex && index_->PaintCandidates(target_rect_, X, Y, list)) {
+    for (TSprite* s : list) {
+      if (!s->slot_.InGrid)
+        s->PaintAll();  // may have children: the walk as always
+      else if (OverlapRect(s->GetBounds(), target_rect_))
+        s->Paint();
+    }
+  } else {
+    PaintChildrenInOrder();
+  }
+  paint_list_ = std::move(list);
+}
+
 void TSprite::PaintAll() {
+  if (root_) {
+    static_cast<TSpriteEngine*>(this)->PaintChildren();
+    return;
+  }
   if (engine_ != nullptr && OverlapRect(GetBounds(), engine_->target_rect_)) Paint();
   if (!lists_) return;
-  const std::size_t count = lists_->PaintOrder.size();
-  for (std::size_t i = 0; i < count && lists_ && i < lists_->PaintOrder.size(); ++i)
-    lists_->PaintOrder[i]->PaintAll();
+  PaintChildrenInOrder();
+}
+
+void TSprite::PaintChildrenInOrder() {
+  if (!lists_) return;
+  const std::size_t count = lists_->Backwards.size();
+  for (std::size_t i = 0; i < count && lists_ && i < lists_->Backwards.size(); ++i)
+    lists_->Backwards[lists_->Backwards.size() - 1 - i]->PaintAll();
 }
 
 double TSprite::AbsX() const { return parent_ != nullptr ? X + parent_->AbsX() : X; }
@@ -184,9 +272,8 @@ TSprite& TSprite::ChildAt(int index) const {
   return *lists_->Children[static_cast<std::size_t>(index)];
 }
 
-std::span<TSprite* const> TSprite::PaintOrder() const {
-  if (!lists_) return {};
-  return lists_->PaintOrder;
+TSprite::TPaintOrderView TSprite::PaintOrder() const {
+  return TPaintOrderView(lists_ ? std::span<TSprite* const>(lists_->Backwards) : std::span<TSprite* const>());
 }
 
 void TSprite::HandleHit(TSprite&, bool&) {}
@@ -259,7 +346,8 @@ bool TImageSprite::Touches(TSprite& other) {
 
   if (sa == sb) {
     // Both patterns on one surface: one lock over all of it serves both.
-    const TSurfaceLock lock(*sa);
+    // Read only: the pattern surfaces keep the runs their keyed copies are made from.
+    const TSurfaceLock lock(*sa, std::nullopt, TLockAccess::Read);
     if (!lock.Locked()) return false;
     const TLockDescription& d = lock.Description();
     const std::int32_t bpp = d.Format.BytesPerPixel();
@@ -267,9 +355,9 @@ bool TImageSprite::Touches(TSprite& other) {
     const std::uint8_t* bitsB = d.Bits + static_cast<std::ptrdiff_t>(lockB.Top) * d.Pitch + lockB.Left * bpp;
     return AnySolidPair(d, bitsA, d, bitsB, w, h);
   }
-  const TSurfaceLock lockedA(*sa, lockA);
+  const TSurfaceLock lockedA(*sa, lockA, TLockAccess::Read);
   if (!lockedA.Locked()) return false;
-  const TSurfaceLock lockedB(*sb, lockB);
+  const TSurfaceLock lockedB(*sb, lockB, TLockAccess::Read);
   if (!lockedB.Locked()) return false;
   const TLockDescription& da = lockedA.Description();
   const TLockDescription& db = lockedB.Description();
@@ -279,9 +367,10 @@ bool TImageSprite::Touches(TSprite& other) {
 
 // --- TSpriteEngine ---------------------------------------------------------------------
 
-TSpriteEngine::TSpriteEngine() = default;
+TSpriteEngine::TSpriteEngine() : index_(std::make_unique<TSpriteIndex>()) { root_ = true; }
 
 TSpriteEngine::~TSpriteEngine() {
+  index_.reset();  // the whole tree goes: nothing to keep up to date
   // The children leave the kill list as they go, so it must outlive them.
   FreeChildren();
   kill_list_.clear();

@@ -1,10 +1,13 @@
 // dx_sprite.h -- the sprite tree: stepping, hit queries, killing and sweeping, depth-ordered
 // painting and frame animation, and the component that binds it to the display.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,12 +35,63 @@ class EListError : public EEngineError {
 inline constexpr std::string_view SSpriteListIndexError = "Index of the list exceeds the range. (%d)";
 inline constexpr std::string_view SListIndexError = "List index out of bounds (%d)";
 
+class TSprite;
 class TSpriteEngine;
+class TSpriteIndex;
+struct TSpritePlace;
+
+// A sprite's X, Y, Width or Height: it reads and computes like the number it holds, and every
+// write tells the sprite, so that the engine's spatial index never holds a stale place. It is
+// not copyable (write double x = s.X, not auto x = s.X).
+template <typename T, int Field>
+class TPlaceField {
+ public:
+  TPlaceField() = default;
+  TPlaceField(const TPlaceField&) = delete;
+  TPlaceField& operator=(const TPlaceField& other) { return *this = other.value_; }
+  TPlaceField& operator=(T value) {
+    if (!(value == value_)) {
+      value_ = value;
+      Changed();
+    }
+    return *this;
+  }
+  operator T() const { return value_; }
+  TPlaceField& operator+=(T v) { return *this = value_ + v; }
+  TPlaceField& operator-=(T v) { return *this = value_ - v; }
+  TPlaceField& operator*=(T v) { return *this = value_ * v; }
+  TPlaceField& operator/=(T v) { return *this = value_ / v; }
+
+ private:
+  void Changed();
+  T value_{};
+};
+
+// Where a sprite is and how large: position relative to the parent, in pixels, and size.
+struct TSpritePlace {
+  TPlaceField<double, 0> X;
+  TPlaceField<double, 1> Y;
+  TPlaceField<std::int32_t, 2> Width;
+  TPlaceField<std::int32_t, 3> Height;
+
+  // Called after a write changed one of the four.
+  void PlaceChanged();
+};
+
+static_assert(std::is_standard_layout_v<TSpritePlace>);
+
+template <typename T, int Field>
+void TPlaceField<T, Field>::Changed() {
+  // The field finds the place it belongs to from its own offset in it.
+  constexpr std::size_t offsets[] = {offsetof(TSpritePlace, X), offsetof(TSpritePlace, Y),
+                                     offsetof(TSpritePlace, Width), offsetof(TSpritePlace, Height)};
+  reinterpret_cast<TSpritePlace*>(reinterpret_cast<char*>(this) - offsets[Field])->PlaceChanged();
+}
 
 // A node of the sprite tree. Positions are pixels relative to the parent. Sprites are made
 // with Create under a parent that owns them; they are never freed directly but killed and
 // freed by the next sweep (or with their parent).
-class TSprite {
+class TSprite : public TSpritePlace {
  public:
   // Makes a sprite of class T (constructed from args) as the last child of parent, inserts
   // it into the parent's paint order at depth 0, and answers it. The parent owns it.
@@ -55,10 +109,7 @@ class TSprite {
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
 
-  double X = 0;
-  double Y = 0;
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
+  // X, Y, Width and Height come from TSpritePlace; all 0 at creation.
 
   TSpriteEngine* OwnerEngine() const { return engine_; }
   TSprite* ParentSprite() const { return parent_; }
@@ -84,16 +135,23 @@ class TSprite {
   // Child by creation index. Raises ESpriteError without children, EListError outside.
   TSprite& ChildAt(int index) const;
   // Children in paint order (empty without children).
-  std::span<TSprite* const> PaintOrder() const;
+  class TPaintOrderView;
+  TPaintOrderView PaintOrder() const;
 
   // Reaction of the sprite whose query runs to a sprite it hit; stop ends the query.
   virtual void HandleHit(TSprite& other, bool& stop);
+  // Draws this sprite alone. It draws only: it changes nothing in the tree (no sprites made,
+  // moved, resized or given a new depth), since the paint pass takes its list at the start.
   virtual void Paint();
   virtual void Step(int lagCount);
   // The screen rectangle at (AbsX, AbsY) truncated toward zero, Width x Height.
   virtual TRect GetBounds() const;
   // Fine hit test, asked only after the rectangles overlap.
   virtual bool Touches(TSprite& other);
+  // True when GetBounds is the rectangle above, so that the engine's spatial index may place
+  // the sprite by X, Y, Width and Height. A class whose GetBounds answers anything else
+  // overrides this to answer false; the hit query and the paint pass then visit it always.
+  virtual bool BoundsFollowPlace() const { return true; }
 
  protected:
   // Frees every child, last created first.
@@ -101,15 +159,30 @@ class TSprite {
 
  private:
   friend class TSpriteEngine;
+  friend class TSpriteIndex;
+  friend struct TSpritePlace;
   struct TChildLists {
     std::vector<std::unique_ptr<TSprite>> Children;  // creation order, owned
-    std::vector<TSprite*> PaintOrder;                // ascending depth
+    // The paint order kept backwards (descending depth, within a depth the earliest
+    // inserted first), so that a new sprite joins near the end rather than the front.
+    std::vector<TSprite*> Backwards;
+  };
+  // Where a child of the root stands in the engine's spatial index.
+  struct TIndexSlot {
+    bool Known = false;   // registered with the index
+    bool InGrid = false;  // in the grid's cells; else every query visits it
+    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // its cells' rectangle, as placed
+    std::uint32_t Order = 0;  // its entry in the index's paint-order table
   };
 
   void AddChild(std::unique_ptr<TSprite> child);
   void InsertByDepth(TSprite* child);
   // Takes a child out of both lists (dropping them when they empty) and hands it over.
   std::unique_ptr<TSprite> DetachChild(TSprite* child);
+  // PaintAll of each child in paint order (the count read once).
+  void PaintChildrenInOrder();
+  // The engine's index when this sprite is a child of the root, else null.
+  TSpriteIndex* RootIndex() const;
 
   TSpriteEngine* engine_ = nullptr;
   TSprite* parent_ = nullptr;
@@ -117,6 +190,26 @@ class TSprite {
   std::uint64_t serial_ = 0;  // creation order within the engine
   std::int32_t depth_ = 0;
   bool killed_ = false;
+  bool root_ = false;  // the TSpriteEngine at the top of a tree
+  TIndexSlot slot_;
+};
+
+// A sprite's children in paint order: ascending depth, and within a depth the latest inserted
+// first. A view over the sprite's own list, valid until the children change.
+class TSprite::TPaintOrderView {
+ public:
+  using iterator = std::reverse_iterator<TSprite* const*>;
+  explicit TPaintOrderView(std::span<TSprite* const> backwards) : backwards_(backwards) {}
+  iterator begin() const { return iterator(backwards_.data() + backwards_.size()); }
+  iterator end() const { return iterator(backwards_.data()); }
+  std::size_t size() const { return backwards_.size(); }
+  bool empty() const { return backwards_.empty(); }
+  TSprite* operator[](std::size_t i) const { return backwards_[backwards_.size() - 1 - i]; }
+  TSprite* front() const { return backwards_.back(); }
+  TSprite* back() const { return backwards_.front(); }
+
+ private:
+  std::span<TSprite* const> backwards_;
 };
 
 // A sprite that draws one pattern of a picture, optionally rotated, and animates through
@@ -142,12 +235,20 @@ class TImageSprite : public TSprite {
   bool Touches(TSprite& other) override;
 };
 
-// The root of the tree: the hit query's state, the kill list and the paint target.
+// The root of the tree: the hit query's state, the kill list, the paint target and the spatial
+// index. The index keeps the root's childless children in a grid of cells by their place, so
+// that a hit query and the paint pass visit only those whose rectangles can overlap the query
+// rectangle or the target, and every other child of the root; the answers are those of a walk
+// over the whole tree, in the same order.
 class TSpriteEngine : public TSprite {
  public:
   TSpriteEngine();
   // Frees the whole tree, then the kill list.
   ~TSpriteEngine() override;
+
+  // False: the hit query and the paint pass walk the whole tree (for comparison; the index is
+  // kept up to date either way).
+  bool UseSpatialIndex = true;
 
   bool HitStop = false;
   TRect HitRect{};
@@ -164,9 +265,16 @@ class TSpriteEngine : public TSprite {
 
  private:
   friend class TSprite;
+  friend struct TSpritePlace;
   void HitVisit(TSprite& sprite, int& hits);
+  // The hit query over the root's children (from FindHits, with its state set).
+  void HitChildren(int& hits);
+  // The paint pass over the root's children (the root itself is never painted).
+  void PaintChildren();
   std::uint64_t NextSerial() { return ++serial_counter_; }
 
+  std::unique_ptr<TSpriteIndex> index_;
+  std::vector<TSprite*> paint_list_;  // kept between frames for its capacity
   std::vector<TSprite*> kill_list_;
   TDirectDrawSurface* target_ = nullptr;
   TRect target_rect_{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,27 @@ TEST_F(DisplayFixture, PixelTestFallsBackAsTheSurfacesAllow) {
   EXPECT_FALSE(a.Touches(c));
 }
 
+// The pixel test only reads: the pattern surfaces it locks keep what their keyed copies
+// made from their pixels.
+TEST_F(DisplayFixture, PixelTestLeavesThePatternSurfacesUnchanged) {
+  Start(16);
+  auto& dot = Add("dot", Picture({"#...", "...."}));
+  auto& block = Add("block", Picture({"####", "####"}));
+  auto& a = Sprite(dot, 0, 0);
+  auto& b = Sprite(block, 0, 0);
+  TDirectDrawSurface& sa = *dot.PatternSurface(0);
+  TDirectDrawSurface& sb = *block.PatternSurface(0);
+  const std::uint64_t before[] = {sa.ChangeCount(), sb.ChangeCount()};
+  EXPECT_TRUE(a.Touches(b));
+  EXPECT_EQ(a.FindHits(), 1);
+  EXPECT_EQ(sa.ChangeCount(), before[0]);
+  EXPECT_EQ(sb.ChangeCount(), before[1]);
+  TLockDescription d;  // a lock for writing does count
+  ASSERT_TRUE(sa.LockPixels(d));
+  sa.UnlockPixels();
+  EXPECT_NE(sa.ChangeCount(), before[0]);
+}
+
 TEST_F(DisplayFixture, PaintDrawsPatternsAtTheirBoundsWithTheViewOffset) {
   Start(16);
   auto& item = Add("two", Picture({"#...##", "......"}), 3, 2);  // two 3x2 patterns
@@ -559,6 +581,281 @@ TEST_F(DisplayFixture, BindingLateTargetsARunningDisplayAndUnbindingClears) {
     gone.SetDXDraw(draw.get());
   }
   EXPECT_EQ(draw->NotifyEventCount(), count - 1);  // unregistered when freed
+}
+
+// --- the spatial index against a walk over the whole tree ------------------------------
+
+// A scene of walls, thousands of trail segments, vehicles that move, turn, lay trail and run
+// hit queries, explosions, a parent with children, a sprite whose bounds do not follow its
+// place, and a driver that moves, kills and re-depths sprites between and inside the passes.
+// Two copies of a scene run side by side, one with the spatial index and one walking the
+// whole tree; every tick's hits, paint calls and frame must agree.
+class TArena {
+ public:
+  enum class TKind { Wall, Segment, Vehicle, Boom, Parent, Child, Odd };
+
+  class TThing : public TImageSprite {
+   public:
+    TThing(TArena& arena, TKind kind) : arena_(arena), kind_(kind), id_(arena.nextId_++) {
+      arena_.things_.push_back(this);
+    }
+    ~TThing() override { std::erase(arena_.things_, this); }
+    TKind Kind() const { return kind_; }
+    int Id() const { return id_; }
+
+    void Step(int lag) override { arena_.StepThing(*this, lag); }
+    void HandleHit(TSprite& other, bool& stop) override { arena_.Hit(*this, static_cast<TThing&>(other), stop); }
+    bool Touches(TSprite& other) override {
+      arena_.log_.push_back("t" + std::to_string(id_) + ">" + std::to_string(static_cast<TThing&>(other).id_));
+      return TImageSprite::Touches(other);
+    }
+    void Paint() override {
+      arena_.log_.push_back("p" + std::to_string(id_));
+      TImageSprite::Paint();
+    }
+    TRect GetBounds() const override {
+      ++arena_.boundsCalls_;
+      if (kind_ == TKind::Odd) return Bounds(static_cast<int>(OddX), 5, 30, 30);  // not its place
+      return TImageSprite::GetBounds();
+    }
+    bool BoundsFollowPlace() const override { return kind_ != TKind::Odd; }
+
+    double VX = 0, VY = 0, OddX = 0;
+    int Age = 0;
+
+   private:
+    TArena& arena_;
+    TKind kind_;
+    int id_;
+  };
+
+  TArena(unsigned seed, bool indexed) : rng_(seed), churn_(seed % 3 == 0 ? 60 : 0) {
+    presenter_.DesktopFormat = PixelFormat565;
+    draw_ = std::make_unique<TDXDraw>(&form_, &presenter_);
+    draw_->SetBounds(TRect{0, 0, 320, 240});
+    images_ = std::make_unique<TDXImageList>(&form_);
+    images_->SetDXDraw(draw_.get());
+    engine_ = std::make_unique<TDXSpriteEngine>(&form_);
+    engine_->SetDXDraw(draw_.get());
+    draw_->StartDisplay();
+    Root().UseSpatialIndex = indexed;
+    wall_ = &AddPicture("wall", Shape(32, 32, 32, [](int x, int y) { return x > 2 && y > 1 && x < 30 && y < 31; }), 0);
+    line_ = &AddPicture("line", Shape(16, 8, 8, [](int x, int y) { return (x % 8 - 4) * (x % 8 - 4) + (y - 4) * (y - 4) < 10; }), 8);
+    gero_ = &AddPicture("gero", Shape(40, 38, 40, [](int x, int y) { return x > 4 && x < 36 && y > 6 + x / 8 && y < 34; }), 0);
+    boom_ = &AddPicture("boom", Shape(333, 104, 111, [](int x, int y) { return (x % 111 + y) % 5 != 0; }), 111);
+
+    for (int row = 0; row < 25; ++row)
+      for (int col = 0; col < 30; ++col)
+        if (Chance(15)) Make(TKind::Wall, *wall_, col * 32.0, row * 32.0).SetDepth(-1);
+    for (int i = 0; i < 3000; ++i) {
+      TThing& s = Make(TKind::Segment, *line_, Uniform(-20, 980) + Fraction(), Uniform(-20, 780) + Fraction());
+      s.FramePos = Uniform(0, 1) * 0.7;
+    }
+    for (int i = 0; i < 4; ++i) MakeVehicle();
+    // Parents with children: one that follows the first vehicle, one that stays where it
+    // starts, in view.
+    for (int p = 0; p < 2; ++p) {
+      TThing& parent = Make(TKind::Parent, *wall_, FirstOf(TKind::Vehicle)->X - 60, FirstOf(TKind::Vehicle)->Y);
+      parent.VX = p;  // 0: stays put
+      for (int i = 0; i < 3; ++i) Make(TKind::Child, *line_, i * 50.0, 25, &parent);
+    }
+    Make(TKind::Odd, *line_, 0, 0);
+    Make(TKind::Segment, *line_, 50, 50).Width = 0;  // no size: visited by every query
+  }
+
+  ~TArena() { engine_.reset(); }  // the sprites leave things_ as they go
+
+  // One tick as the frame loop runs it, with the driver's meddling first. Answers the log of
+  // hits and paint calls and the frame's hash.
+  std::pair<std::vector<std::string>, std::uint64_t> Tick() {
+    log_.clear();
+    ++tick_;
+    Meddle();
+    engine_->MoveSprites(16);
+    engine_->SweepSprites();
+    TDirectDrawSurface& back = *draw_->BackSurface();
+    back.FillSolid(0);
+    // The view follows the first vehicle, now and then by a fraction of a pixel.
+    if (TThing* v = FirstOf(TKind::Vehicle)) {
+      Root().X = 160 - v->X + (tick_ % 3 == 0 ? 0.5 : 0);
+      Root().Y = 120 - v->Y - (tick_ % 5 == 0 ? 0.25 : 0);
+    }
+    engine_->PaintSprites();
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < back.Height(); ++y) {
+      const std::uint8_t* row = back.ScanLine(y);
+      for (int i = 0; i < back.Width() * 2; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return {log_, hash};
+  }
+
+  long BoundsCalls() const { return boundsCalls_; }
+  int Count() const { return static_cast<int>(things_.size()); }
+
+ private:
+  TSpriteEngine& Root() { return engine_->SpriteRoot(); }
+  bool Chance(int percent) { return static_cast<int>(rng_() % 100) < percent; }
+  double Uniform(int lo, int hi) { return lo + static_cast<double>(rng_() % static_cast<unsigned>(hi - lo)); }
+  double Fraction() { return Chance(30) ? (rng_() % 4) * 0.25 : 0.0; }
+  TThing& Any() { return *things_[rng_() % things_.size()]; }
+  TThing* FirstOf(TKind kind) {
+    for (TThing* t : things_)
+      if (t->Kind() == kind && !t->Killed()) return t;
+    return nullptr;
+  }
+
+  template <typename F>
+  static TDIB Shape(int width, int height, int patternWidth, F solid) {
+    TDIB dib;
+    dib.SetSize(width, height, 24);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        dib.SetPixel(x, y, solid(x, y) ? 0x204080u + static_cast<std::uint32_t>((x / patternWidth) * 0x402010 + x + y) : 0u);
+    return dib;
+  }
+  TPictureCollectionItem& AddPicture(const std::string& name, const TDIB& dib, int patternWidth) {
+    TPictureCollectionItem& item = images_->Items().Add();
+    item.SetName(name);
+    item.PatternWidth = patternWidth;
+    item.SetPicture(dib);
+    item.BuildSurfaces();
+    return item;
+  }
+
+  TThing& Make(TKind kind, TPictureCollectionItem& item, double x, double y, TSprite* parent = nullptr) {
+    TThing& t = TSprite::Create<TThing>(parent != nullptr ? *parent : Root(), *this, kind);
+    t.ImageItem = &item;
+    t.X = x;
+    t.Y = y;
+    t.Width = item.EffectiveWidth();
+    t.Height = item.EffectiveHeight();
+    t.FrameCount = item.NumPatterns();
+    t.FrameLoop = kind != TKind::Boom;
+    t.FrameStep = kind == TKind::Boom ? 0.01 : 0.003;
+    return t;
+  }
+  void MakeVehicle() {
+    TThing& v = Make(TKind::Vehicle, *gero_, Uniform(0, 900), Uniform(0, 700));
+    v.PixelTest = true;
+    v.VX = Uniform(-8, 9);
+    v.VY = Uniform(-8, 9) + Fraction();
+  }
+
+  void StepThing(TThing& t, int lag) {
+    ++t.Age;
+    switch (t.Kind()) {
+      case TKind::Vehicle:
+        t.TImageSprite::Step(lag);
+        t.X += t.VX;
+        t.Y += t.VY;
+        if (t.X < -40 || t.X > 1000) t.VX = -t.VX;
+        if (t.Y < -40 || t.Y > 800) t.VY = -t.VY;
+        t.Turn += 3;
+        if (t.Age % 3 == 0) Make(TKind::Segment, *line_, t.X - 2 * t.VX + 20, t.Y - 2 * t.VY + 20);  // trail, made in a step
+        t.FindHits();
+        break;
+      case TKind::Boom:
+        t.FramePos += t.FrameStep * lag;
+        if (t.FramePos >= t.FrameCount) t.Kill();
+        break;
+      case TKind::Parent:  // keeps near the first vehicle, carrying its children along
+        if (TThing* v = FirstOf(TKind::Vehicle); v != nullptr && t.VX != 0) {
+          t.X = v->X - 70 + (t.Age % 40);
+          t.Y = v->Y - 20;
+        }
+        t.TImageSprite::Step(lag);
+        break;
+      case TKind::Odd:
+        t.OddX = (t.Age * 7) % 300;  // moves without telling anyone
+        break;
+      default:
+        t.TImageSprite::Step(lag);
+        if (Chance(1) && Chance(10)) t.SetDepth(static_cast<int>(rng_() % 3) - 1);
+        break;
+    }
+  }
+
+  void Hit(TThing& source, TThing& other, bool& stop) {
+    log_.push_back("h" + std::to_string(source.Id()) + ">" + std::to_string(other.Id()));
+    switch (rng_() % 12) {
+      case 0: stop = true; break;
+      case 1: {  // explode: made during the query, then the source goes
+        TThing& b = Make(TKind::Boom, *boom_, source.X - 35.5, source.Y - 33);
+        b.SetDepth(1);
+        source.Kill();
+        break;
+      }
+      case 2: Make(TKind::Segment, *line_, source.X + 4, source.Y + 4); break;  // right under the source
+      case 3: other.X += Uniform(-30, 31); break;
+      case 4: {  // a sprite later in the tree is moved onto the source
+        TThing& t = Any();
+        if (&t != &source && t.Kind() != TKind::Child) {
+          t.X = source.X + Uniform(0, 30);
+          t.Y = source.Y + Uniform(0, 30);
+        }
+        break;
+      }
+      case 5: other.SetDepth(other.Depth() + 1); break;
+      case 6: Root().X = Root().X + Uniform(-60, 61) + 0.5; break;  // the view jumps mid-query
+      case 7: other.Width = other.Width + 4; break;
+      default: break;
+    }
+  }
+
+  void Meddle() {
+    if (Chance(5)) MakeVehicle();
+    for (int i = 0; i < 3; ++i) {
+      TThing& t = Any();
+      if (t.Kind() == TKind::Child) continue;
+      switch (rng_() % 4) {
+        case 0: t.X = t.X + Uniform(-40, 41) + Fraction(); break;
+        case 1: t.Y = -t.Y; break;  // negative places too
+        case 2: if (Chance(30)) t.Kill(); break;
+        default: t.SetDepth(static_cast<int>(rng_() % 4) - 1); break;
+      }
+    }
+    // Some scenes change many depths: the index's paint-order table wears out and is renewed.
+    for (int i = 0; i < churn_; ++i) {
+      TThing& t = Any();
+      t.SetDepth(t.Depth() == 0 ? static_cast<int>(rng_() % 3) - 1 : 0);
+    }
+  }
+
+  TFormComponent form_{1};
+  TNullDXDrawPresenter presenter_;
+  std::unique_ptr<TDXDraw> draw_;
+  std::unique_ptr<TDXImageList> images_;
+  std::unique_ptr<TDXSpriteEngine> engine_;
+  TPictureCollectionItem *wall_ = nullptr, *line_ = nullptr, *gero_ = nullptr, *boom_ = nullptr;
+  std::mt19937 rng_;
+  std::vector<TThing*> things_;  // live sprites in creation order
+  std::vector<std::string> log_;
+  int churn_;
+  int nextId_ = 0;
+  int tick_ = 0;
+  mutable long boundsCalls_ = 0;
+};
+
+TEST(SpatialIndex, AgreesWithTheWholeWalkTickByTick) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    TArena indexed(seed, true), walked(seed, false);
+    int hits = 0, paints = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+      const auto [a, hashA] = indexed.Tick();
+      const auto [b, hashB] = walked.Tick();
+      ASSERT_EQ(a, b) << "seed " << seed << ", tick " << tick;
+      ASSERT_EQ(hashA, hashB) << "seed " << seed << ", tick " << tick;
+      for (const std::string& line : a) {
+        hits += line[0] == 'h';
+        paints += line[0] == 'p';
+      }
+    }
+    EXPECT_GT(hits, 50) << seed;  // the scene did hit things...
+    EXPECT_GT(paints, 10000) << seed;
+    EXPECT_GT(indexed.Count(), 3000) << seed;
+    // ...and the index did its work: far fewer rectangles asked for than by the walk.
+    EXPECT_LT(indexed.BoundsCalls() * 4, walked.BoundsCalls()) << seed;
+  }
 }
 
 }  // namespace
