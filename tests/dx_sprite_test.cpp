@@ -822,7 +822,7 @@ class TArena {
   }
 
   TFormComponent form_{1};
-  TNullDXDrawPresenter presenter_;
+  TTestDXDrawPresenter presenter_;
   std::unique_ptr<TDXDraw> draw_;
   std::unique_ptr<TDXImageList> images_;
   std::unique_ptr<TDXSpriteEngine> engine_;
