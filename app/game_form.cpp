@@ -3,6 +3,7 @@
 #include "app/game_form.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -39,7 +40,11 @@ TGameForm::~TGameForm() {
   game_.reset();  // stops the display while the views still exist
 }
 
-void TGameForm::Start(std::int32_t, std::int32_t, std::int32_t, const QString&) {}
+void TGameForm::Start(std::int32_t colour, std::int32_t x, std::int32_t y, const QString& map_name) {
+  // The file name as the lobby listed it from the file system.
+  const std::string file = QFile::encodeName(map_name).toStdString();
+  Guarded([&] { game_->Start(colour, x, y, file); });
+}
 
 void TGameForm::showEvent(QShowEvent* e) {
   TDXForm::showEvent(e);

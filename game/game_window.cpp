@@ -2,6 +2,8 @@
 #include "game/game_window.h"
 
 #include "engine/present_geometry.h"
+#include "game/map_facts.h"
+#include "game/map_file.h"
 
 namespace quellrun {
 
@@ -46,6 +48,37 @@ void TGameWindow::LoadStoredLayout(const TDataFileFinder& find, const TGameSetti
   if (settings.Keys) DxInput.Keyboard().Assigns = *settings.Keys;
 }
 
+void TGameWindow::Start(std::int32_t colour, std::int32_t x, std::int32_t y, const std::string& mapFileName) {
+  // Only a file directly in the maps folder is opened, whatever name reaches here.
+  if (!IsPlainMapFileName(mapFileName) || mapFileName.find('\0') != std::string::npos)
+    throw EMapError("Map file name refused (not a file in the maps folder): " + mapFileName);
+  ReadLevelMapFile(MapPath(mapFileName), [this](std::int32_t column, std::int32_t row, int value) {
+    setme(column, row, value);
+  });
+  TPictureCollectionItem& picture = Main.Items().FindByName("Gero1");
+  TGero& gero = TSprite::Create<TGero>(DxSprite.SpriteRoot(), Field);
+  gero.Colour = colour;
+  gero.ImageItem = &picture;
+  gero.X = x;
+  gero.Y = y;
+  gero.Turn = 0;  // every vehicle starts facing increasing x
+  gero.Width = picture.EffectiveWidth();
+  gero.Height = picture.EffectiveHeight();
+  gero.PixelTest = true;
+  Field.LocalVehicle = &gero;
+}
+
+void TGameWindow::setme(std::int32_t column, std::int32_t row, int value) {
+  TPictureCollectionItem& picture = Wall.Items().FindByName(std::to_string(value));
+  TWall& wall = TSprite::Create<TWall>(DxSprite.SpriteRoot());
+  wall.ImageItem = &picture;
+  wall.X = static_cast<double>(kTileSize) * column;
+  wall.Y = static_cast<double>(kTileSize) * row;
+  wall.SetDepth(-1);
+  wall.Width = picture.EffectiveWidth();
+  wall.Height = picture.EffectiveHeight();
+}
+
 void TGameWindow::Shown() { DXDraw.WindowShown(); }
 
 void TGameWindow::Resized(const TRect& clientOnScreen) {
@@ -64,6 +97,7 @@ TPoint TGameWindow::CursorPos() {
 }
 
 void TGameWindow::TimerTick(int lagCount) {
+  ++ticks_;
   struct TPace {
     TGameWindow& w;
     bool presented = false;

@@ -1,9 +1,11 @@
 // game_window.h -- the game window's logic, free of any window system: its components (the
 // display, the image lists Main and Wall, the input, the sprite engine and the frame timer),
-// the view, the frame handler DXTimer1Timer and the window events the shell forwards.
+// the view, the level's start (Start, setme), the frame handler DXTimer1Timer and the window
+// events the shell forwards.
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "engine/app_events.h"
 #include "engine/component.h"
@@ -14,6 +16,7 @@
 #include "engine/dx_timer.h"
 #include "engine/image_list.h"
 #include "game/game_form_layout.h"
+#include "game/game_sprites.h"
 
 namespace quellrun {
 
@@ -32,13 +35,6 @@ struct TGameServices {
 struct TGameSettings {
   std::optional<TDisplayMode> Mode;  // the display mode: size and bits per pixel
   std::optional<TKeyAssigns> Keys;   // the key assignments of the input states
-};
-
-// The view offset in whole pixels: a sprite at world position (x, y) is drawn on the
-// surface at (x + X, y + Y).
-struct TView {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
 };
 
 class TGameWindow {
@@ -66,9 +62,23 @@ class TGameWindow {
   // The window system asks for the picture again: the last frame is presented again.
   void Paint();
 
+  // Builds the level: every wall character of the map file `mapFileName` (a plain file name
+  // inside the maps folder) becomes a wall (setme), in file order, then the local vehicle in
+  // `colour` at (x, y) pixels, heading 0. A name that is not a plain file name is refused
+  // unopened (EMapError); a file that cannot be opened or read raises EInOutError, keeping
+  // the walls made before and making no vehicle. Nothing is cleared first.
+  void Start(std::int32_t colour, std::int32_t x, std::int32_t y, const std::string& mapFileName);
+  // The wall of map cell (column, row) with picture number `value` (1..32) of Wall.
+  void setme(std::int32_t column, std::int32_t row, int value);
+  // The vehicle Start made, until it is freed.
+  TGero* LocalVehicle() const { return Field.LocalVehicle; }
+
   // The frame loop: one tick with the milliseconds since the previous one. Answers true
   // when it got past the display's CanDrawNow gate (and so presented a frame).
   bool DXTimer1Timer(int lagCount);
+
+  // Timer ticks so far (each one runs the frame loop, drawing or not).
+  std::uint64_t Ticks() const { return ticks_; }
 
   // The cursor in surface coordinates, clamped to the surface, with the screen's own edges
   // at the surface's edges; (-1, -1) when the platform cannot tell.
@@ -82,6 +92,8 @@ class TGameWindow {
   TDXTimer DXTimer1;
 
   TView View;
+  // What the sprites see of the window.
+  TPlayField Field{DxInput, DXDraw, Main, View};
 
  private:
   // A timer tick: the frame loop, then, if it showed no frame, the wait for the next
@@ -90,6 +102,7 @@ class TGameWindow {
   void TimerTick(int lagCount);
 
   const TGameServices services_;
+  std::uint64_t ticks_ = 0;
   std::int32_t outWidth_ = 0;
   std::int32_t outHeight_ = 0;
 };

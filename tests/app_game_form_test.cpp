@@ -1,10 +1,12 @@
 // app_game_form_test.cpp -- the game window's shell: the stored layout read at creation, the
 // display started when first shown, failures reported once, and the ways to close it.
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include "app/error_reporter.h"
 #include "app/game_form.h"
+#include "game/map_facts.h"
 #include "app_test_main.h"
 
 using namespace quellrun;
@@ -66,6 +68,25 @@ TEST(GameForm, AFailedStartIsReportedOnceAndTheWindowStaysBlack) {
   EXPECT_FALSE(game.DXDraw().Started());
   const QImage shown = game.grab().toImage();
   EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::black));
+}
+
+TEST(GameForm, MapErrorsAreReportedOnceAndTheWindowPlaysOn) {
+  ErrorCapture capture;
+  QTemporaryDir folder;
+  const std::string old = MapDirectory();
+  SetMapDirectory(folder.path().toStdString());
+  QWidget lobby;
+  TGameForm game(&lobby);
+  game.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&game));
+  game.Start(0, 64, 64, QStringLiteral("absent.map"));
+  game.Start(0, 64, 64, QStringLiteral("../absent.map"));
+  QTest::qWait(100);  // frames go on
+  EXPECT_EQ(capture.errors, (QStringList{"File not found",
+                                         "Map file name refused (not a file in the maps folder): ../absent.map"}));
+  EXPECT_TRUE(game.isVisible());
+  EXPECT_EQ(game.Game().LocalVehicle(), nullptr);
+  SetMapDirectory(old);
 }
 
 TEST(GameForm, ClosingTheGameWindowClosesTheLobby) {

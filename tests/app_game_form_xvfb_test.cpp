@@ -1,6 +1,7 @@
 // app_game_form_xvfb_test.cpp -- end to end as a player: the program under Xvfb (no window
-// manager) opens the game window through the lobby's own start path, the window covers
-// the screen, and Escape ends the program cleanly. Screenshots go to the test's folder.
+// manager) opens the game window through the lobby's own start path; the window covers the
+// screen and shows the 1280 x 1024 picture with its 5:4 proportions kept, centred between
+// black bars; Escape ends the program cleanly. Screenshots go to the test's folder.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lobby_driver_process.h"
-#include "netns_guard.h"
+#include "namespace_hosts.h"
 #include "xvfb_server.h"
 
 using namespace quellrun::testing;
@@ -31,15 +31,7 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-bool AllBlack(const QImage& image) {
-  if (image.isNull()) return false;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((row[x] & 0xFFFFFF) != 0) return false;
-  }
-  return true;
-}
+bool AllBlack(const QImage& image) { return !image.isNull() && CountPixels(image, image.rect(), NotBlack).Count == 0; }
 
 TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
   QUELLRUN_REQUIRE_NETNS();
@@ -52,7 +44,7 @@ TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
   ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/arena.map", work.filePath("maps/arena.map")));
   QDir().mkpath(kShots);
 
-  TLobbyDriver game(LOBBY_DRIVER, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});
+  TLobby game({}, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});
   ASSERT_TRUE(game.Started());
   game.Do({"pick", "Maps", "arena.map"});
   game.Do({"type", "ServerName", "xvfb"});
@@ -64,10 +56,19 @@ TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
   EXPECT_TRUE(lobby.save(kShots + "/game_form_lobby.png"));
   game.Do({"click", "Start"});
 
-  // The lobby disappears and the game window covers the whole screen, frameless.
+  // The lobby disappears; the game window covers the whole screen, frameless, and the
+  // map's walls show inside the picture's 5:4 place (x 285 to 1634 of 1920) and nowhere else.
+  const QRect picture(285, 0, 1350, 1080);
   QImage shot;
-  EXPECT_TRUE(WaitUntil([&] { return AllBlack(shot = xvfb.Screenshot()); }, 20000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = xvfb.Screenshot();
+        return !shot.isNull() && CountPixels(shot, picture, BrickColour).Count > 5000;
+      },
+      20000));
   shot.save(kShots + "/game_form_shown.png");
+  EXPECT_EQ(CountPixels(shot, QRect(0, 0, 285, 1080), NotBlack).Count, 0);
+  EXPECT_EQ(CountPixels(shot, QRect(1635, 0, 285, 1080), NotBlack).Count, 0);
   const std::string env = "DISPLAY=" + xvfb.Display() + " ";
   const std::string geometry = Output(env + "xdotool search --onlyvisible --name '^Quellrun$' getwindowgeometry --shell");
   EXPECT_NE(geometry.find("X=0\nY=0\nWIDTH=1920\nHEIGHT=1080"), std::string::npos) << geometry;

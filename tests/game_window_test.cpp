@@ -1,98 +1,13 @@
 // game_window_test.cpp -- the game window's logic on the null platform: the frame loop's
 // order, edge scrolling, skipped ticks, the display's start, the pace kept without a
 // display, and activation.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "assets/embedded_assets.h"
-#include "game/game_window.h"
-#include "platform/null/null_app_events.h"
-#include "platform/null/null_cursor.h"
-#include "platform/null/null_input.h"
-#include "platform/null/null_presenter.h"
+#include "game/map_file.h"
+#include "game_window_fixture.h"
 
 using namespace quellrun;
+using namespace quellrun::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-struct TRecordingPresenter : TTestDXDrawPresenter {
-  Log* log = nullptr;
-  void WaitForVerticalBlank() override {
-    TTestDXDrawPresenter::WaitForVerticalBlank();
-    if (log) log->push_back("vblank");
-  }
-  void Present(const TDirectDrawSurface& back, const TRect& dest) override {
-    TTestDXDrawPresenter::Present(back, dest);
-    if (log) log->push_back("present");
-  }
-};
-
-// The joystick is read first in every poll of the input.
-struct TRecordingInput : TTestInputPlatform {
-  Log* log = nullptr;
-  bool ReadJoystick(std::uint32_t id, TJoystickReading& reading) override {
-    if (log) log->push_back("poll");
-    return TTestInputPlatform::ReadJoystick(id, reading);
-  }
-};
-
-// A sprite that writes its step (with the lag count) and its paint (with where the root
-// put it, and whether it paints on a cleared surface) to the log.
-struct TRecordingSprite : TSprite {
-  Log& log;
-  TCustomDXDraw& draw;
-  bool killInStep = false;
-  TRecordingSprite(Log& l, TCustomDXDraw& d) : log(l), draw(d) {
-    Width = 10;
-    Height = 10;
-    X = 100;
-    Y = 100;
-  }
-  ~TRecordingSprite() override { log.push_back("freed"); }
-  void Step(int lag) override {
-    log.push_back("step " + std::to_string(lag));
-    if (killInStep) Kill();
-  }
-  void Paint() override {
-    const bool cleared = draw.BackSurface()->ReadPixel(0, 0) == 0;
-    log.push_back("paint at " + std::to_string(static_cast<int>(AbsX())) + "," +
-                  std::to_string(static_cast<int>(AbsY())) + (cleared ? " on black" : " on old frame"));
-  }
-};
-
-struct GameWindowFixture : ::testing::Test {
-  TFormComponent form{1};
-  TRecordingPresenter presenter;
-  TRecordingInput input;
-  TTestClock clock;
-  TTestIdleHook idle;
-  TTestActivation activation{true};
-  TTestCursor cursor;
-  Log log;
-  TGameWindow w{form, TGameServices{presenter, input, clock, idle, activation, cursor}};
-
-  GameWindowFixture() {
-    input.Foreground = 1;  // the game window has the keyboard
-    clock.Set(1000);
-    cursor.Position = TPoint{960, 540};
-    w.LoadStoredLayout(assets::Find);
-    w.Resized(TRect{0, 0, 1920, 1080});
-  }
-  // One idle pass of the application, 16 ms after the previous one.
-  void Tick() {
-    clock.Advance(16);
-    idle.RunIdle();
-  }
-  void Record() {
-    presenter.log = &log;
-    input.log = &log;
-    cursor.OnRead = [this] { log.push_back("cursor"); };
-  }
-};
 
 TEST_F(GameWindowFixture, TheTimerTicksFromStartUpAndTheDisplayStartsOnceWhenShown) {
   EXPECT_TRUE(w.DXTimer1.Running());
@@ -207,6 +122,109 @@ TEST_F(GameWindowFixture, LosingTheForegroundFreezesTheFrameAndResumesWithASmall
   log.clear();
   Tick();
   EXPECT_EQ(log, Log{"step 16"});
+}
+
+// ---- the level --------------------------------------------------------------------------------
+
+struct TWallAt {
+  std::string picture;
+  double x, y;
+  bool operator==(const TWallAt&) const = default;
+};
+
+// The walls under the root in creation order, and whether the vehicle comes after them.
+std::vector<TWallAt> Walls(TGameWindow& w) {
+  std::vector<TWallAt> walls;
+  TSprite& root = w.DxSprite.SpriteRoot();
+  for (int i = 0; i < root.ChildCount(); ++i)
+    if (auto* wall = dynamic_cast<TWall*>(&root.ChildAt(i))) {
+      EXPECT_EQ(wall->Depth(), -1);
+      EXPECT_EQ(wall->Width, 32);
+      EXPECT_EQ(wall->Height, 32);
+      walls.push_back({wall->ImageItem->Name(), wall->X, wall->Y});
+    }
+  return walls;
+}
+
+TEST_F(GameWindowFixture, StartBuildsTheWallsInFileOrderThenTheVehicle) {
+  // Rows: "#  A", " !! ", "@"; the header asks for rows 0..2 and characters 0..3.
+  maps.Write("example.map", "2\n3\n#  A\n !! \n@\n");
+  w.Shown();
+  w.Start(5, 96, 224, "example.map");
+  EXPECT_EQ(Walls(w), (std::vector<TWallAt>{{"3", 0, 0}, {"1", 32, 32}, {"1", 64, 32}, {"32", 0, 64}}));
+  TSprite& root = w.DxSprite.SpriteRoot();
+  ASSERT_EQ(root.ChildCount(), 5);
+  auto* gero = dynamic_cast<TGero*>(&root.ChildAt(4));
+  ASSERT_NE(gero, nullptr);
+  EXPECT_EQ(w.LocalVehicle(), gero);
+  EXPECT_EQ(gero->Colour, 5);
+  EXPECT_EQ(gero->X, 96);
+  EXPECT_EQ(gero->Y, 224);
+  EXPECT_EQ(gero->Turn, 0);
+  EXPECT_EQ(gero->Width, 40);
+  EXPECT_EQ(gero->Height, 38);
+  EXPECT_TRUE(gero->PixelTest);
+  EXPECT_EQ(gero->Depth(), 0);
+  EXPECT_EQ(gero->ImageItem->Name(), "Gero1");
+  // Painted above every wall.
+  EXPECT_EQ(root.PaintOrder().back(), static_cast<TSprite*>(gero));
+}
+
+TEST_F(GameWindowFixture, HeadersAndShortFilesBuildWhatTheRowsHold) {
+  struct Case {
+    const char* what;
+    std::string map;
+    std::size_t walls;
+  };
+  const std::string row40(40, '!');
+  std::string fortyRows;
+  for (int i = 0; i < 40; ++i) fortyRows += row40 + "\n";
+  const Case cases[] = {
+      {"headers that are not numbers: rows and characters 0..32", "x\n\n" + fortyRows, 33u * 33u},
+      {"a first number larger than the file: the rows there are", "99\n3\n!!!!!!\n!!\n", 6},
+      {"no map rows at all", "5\n5\n", 0},
+      {"negative sizes: nothing", "-1\n-1\n!!!\n", 0},
+  };
+  for (const Case& c : cases) {
+    TMapsFolder folder;
+    folder.Write("m.map", c.map);
+    TFormComponent form2{2};
+    TGameWindow game(form2, TGameServices{presenter, input, clock, idle, activation, cursor});
+    game.LoadStoredLayout(assets::Find);
+    game.Start(0, 0, 0, "m.map");
+    EXPECT_EQ(Walls(game).size(), c.walls) << c.what;
+    EXPECT_NE(game.LocalVehicle(), nullptr) << c.what;
+  }
+}
+
+TEST_F(GameWindowFixture, AMapThatCannotBeReadIsReportedAndLeavesNoVehicle) {
+  w.Shown();
+  EXPECT_THROW(w.Start(0, 64, 64, "absent.map"), EInOutError);
+  EXPECT_EQ(w.LocalVehicle(), nullptr);
+  EXPECT_EQ(w.DxSprite.SpriteRoot().ChildCount(), 0);
+  // The frame loop runs on, with nothing to steer.
+  Tick();
+  EXPECT_EQ(presenter.Presents, 1);
+}
+
+TEST_F(GameWindowFixture, NamesOutsideTheMapsFolderAreRefusedUnopened) {
+  // A map beside the maps folder, which a path could reach.
+  std::ofstream(maps.Root() / "outside.map", std::ios::binary) << "0\n0\n!\n";
+  maps.Write("inside.map", "0\n0\n!\n");
+  for (const std::string& name : std::vector<std::string>{"../outside.map", "./inside.map", "sub/inside.map", "..", ".", "",
+                                 "..\\outside.map", std::string("inside.map\0/../../outside.map", 29)}) {
+    try {
+      w.Start(0, 0, 0, name);
+      ADD_FAILURE() << "accepted: " << name;
+    } catch (const EMapError& e) {
+      EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << name;
+    }
+    EXPECT_EQ(w.DxSprite.SpriteRoot().ChildCount(), 0) << name;
+  }
+  // Names with dots that stay inside are fine.
+  maps.Write("..dots.map", "0\n0\n!\n");
+  w.Start(0, 0, 0, "..dots.map");
+  EXPECT_EQ(Walls(w).size(), 1u);
 }
 
 }  // namespace

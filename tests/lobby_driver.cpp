@@ -14,6 +14,8 @@
 //                   where icon is 1 when the row shows icon `colour` of `Colors`
 //   chat TEXT       types TEXT into the chat window's edit and sends it
 //   chatlines       the chat window's lines, tab-separated
+//   game            the game window: "ticks x y turn" (frame-loop ticks so far, and the
+//                   local vehicle's place and heading), or "ticks -" without a vehicle
 //   quit            ends the program
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/game_form.h"
 #include "app/program_windows.h"
 #include "scratch_config.h"
 #include "ui_chat_form.h"
@@ -152,6 +155,17 @@ class TDriver {
       chat_.FlushLines();
       const QString text = chat_.Widgets().ChatBox->toPlainText();
       return Ok(text.split('\n').join('\t'));
+    }
+    if (cmd == "game") {
+      TGameForm* form = lobby_.GameWindow();
+      if (!form) return Missing("game window");
+      const quellrun::TGameWindow& game = form->Game();
+      QString state = QString::number(game.Ticks());
+      if (const quellrun::TGero* gero = game.LocalVehicle())
+        state += QStringLiteral(" %1 %2 %3").arg(double(gero->X), 0, 'f', 3).arg(double(gero->Y), 0, 'f', 3).arg(gero->Turn);
+      else
+        state += QStringLiteral(" -");
+      return Ok(state);
     }
     if (cmd == "quit") {
       QApplication::quit();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -82,13 +83,20 @@ inline bool WriteTrioMap(const QString& workDir) {
   return static_cast<bool>(out);
 }
 
-// One lobby program on a namespace host, spoken to line by line.
+// One lobby program on a namespace host (or, with no host named, in the test's own
+// namespace), spoken to line by line. `environment` adds variables ("DISPLAY=:5").
 class TLobby {
  public:
-  TLobby(const std::string& netns, const QString& workDir) {
+  TLobby(const std::string& netns, const QString& workDir, const QStringList& environment = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& e : environment) env.insert(e.section('=', 0, 0), e.section('=', 1));
+    process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(workDir);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("ip", {"netns", "exec", QString::fromStdString(netns), LOBBY_DRIVER});
+    if (netns.empty())
+      process_.start(LOBBY_DRIVER, {});
+    else
+      process_.start("ip", {"netns", "exec", QString::fromStdString(netns), LOBBY_DRIVER});
     started_ = process_.waitForStarted(5000) && ReadLine() == "OK ready";
   }
   ~TLobby() {
@@ -132,6 +140,12 @@ class TLobby {
   }
   QString WaitText(const QString& widget, const QString& expected) {
     return WaitFor({"text", widget}, [&](const QString& r) { return r == expected; });
+  }
+  // Waits for the program to end by itself; its exit status, or -1 when it did not end
+  // within `ms` or crashed.
+  int WaitForExit(int ms) {
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(ms)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
 
  private:

@@ -3,6 +3,7 @@
 // read from xwd, and keys and pointer moves sent with xdotool.
 #pragma once
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStandardPaths>
 
@@ -156,6 +157,31 @@ class TXvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// The pixels of `image` inside `area` for which `pick(qRgb)` holds: how many, and the
+// rectangle around them (empty when none).
+struct TPixelCount {
+  int Count = 0;
+  QRect Around;
+};
+template <class F>
+TPixelCount CountPixels(const QImage& image, const QRect& area, F&& pick) {
+  TPixelCount c;
+  const QRect a = area.intersected(image.rect());
+  for (int y = a.top(); y <= a.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = a.left(); x <= a.right(); ++x)
+      if (pick(row[x])) {
+        ++c.Count;
+        c.Around |= QRect(x, y, 1, 1);
+      }
+  }
+  return c;
+}
+
+inline bool NotBlack(QRgb p) { return (p & 0xFFFFFF) != 0; }
+// The game's brick walls (orange and their darker mortar); nothing in the lobby has it.
+inline bool BrickColour(QRgb p) { return qRed(p) > 140 && qRed(p) > qGreen(p) + 50 && qGreen(p) > 40 && qBlue(p) < 100; }
 
 // Polls `done` every 50 ms until it holds or `ms` pass; answers whether it held.
 template <class F>

@@ -41,6 +41,7 @@ void TTestDXDrawPresenter::Present(const TDirectDrawSurface& back, const TRect& 
   ++Presents;
   LastDest = dest;
   LastSurface = &back;
+  if (!HashFrames) return;
   std::uint64_t h = 1469598103934665603ull;
   const std::size_t rowBytes = static_cast<std::size_t>(back.Width()) * back.PixelFormat().BytesPerPixel();
   for (std::int32_t y = 0; y < back.Height(); ++y) {

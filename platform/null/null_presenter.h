@@ -33,6 +33,7 @@ class TTestDXDrawPresenter : public TDXDrawPresenter {
   bool MissingInterfaces = false;  // the device lacks the interfaces asked for
   bool PrimaryRefused = false;
   bool SystemMemoryExhausted = false;
+  bool HashFrames = true;  // false: LastFrameHash stays 0 (long runs of frames go faster)
 
   // Record.
   TDirectDraw* Device = nullptr;  // the last device made (owned by the display)

@@ -1,0 +1,87 @@
+// game_sprites.cpp -- the vehicle's step and hit, the trail segment it lays, the explosion.
+#include "game/game_sprites.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/cos_table.h"
+
+namespace quellrun {
+
+std::int32_t RoundHalfEven(double v) {
+  double r = std::round(v);  // halves away from zero
+  if (std::fabs(v - std::trunc(v)) == 0.5) r = 2.0 * std::round(v / 2.0);
+  constexpr double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  if (!(r >= lo)) return std::numeric_limits<std::int32_t>::min();
+  if (r > hi) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(r);
+}
+
+namespace {
+
+// Headings add modulo 2^32: only their low 8 bits count, so a vehicle turning for weeks
+// wraps instead of overflowing.
+std::int32_t AddHeading(std::int32_t turn, std::int32_t delta) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(turn) + static_cast<std::uint32_t>(delta));
+}
+
+}  // namespace
+
+void TBoom::Step(int lagCount) {
+  // No frame advance of the image sprite, which would wrap or stop: shown once, then gone.
+  FramePos += FrameStep * lagCount;
+  if (FramePos >= FrameCount) Kill();
+}
+
+TGero::~TGero() {
+  if (field_.LocalVehicle == this) field_.LocalVehicle = nullptr;
+}
+
+void TGero::Step(int lagCount) {
+  TImageSprite::Step(lagCount);
+  const TInputStates& held = field_.Input.CurrentStates;
+  if (held.Contains(InputState::InputLeft)) Turn = AddHeading(Turn, -kTurnPerTick);
+  if (held.Contains(InputState::InputRight)) Turn = AddHeading(Turn, kTurnPerTick);
+  field_.View.X = RoundHalfEven(field_.Draw.SurfaceWidth() / 2.0 - X);
+  field_.View.Y = RoundHalfEven(field_.Draw.SurfaceHeight() / 2.0 - Y);
+  X += kVehicleSpeed * TableCos(Turn);
+  Y += kVehicleSpeed * TableSin(Turn);
+  if (++TrailTick == kTicksPerSegment) {
+    LayTrail();
+    TrailTick = 0;
+  }
+  FindHits();
+}
+
+void TGero::LayTrail() {
+  // The picture first: a missing one leaves no segment without a picture behind.
+  TPictureCollectionItem& picture = field_.Main.Items().FindByName("Line" + std::to_string(Colour));
+  TLine& line = TSprite::Create<TLine>(*OwnerEngine());
+  line.ImageItem = &picture;
+  line.X = X - kSegmentBack * TableCos(Turn) + kSegmentShift;
+  line.Y = Y - kSegmentBack * TableSin(Turn) + kSegmentShift;
+  line.Width = picture.EffectiveWidth();
+  line.Height = picture.EffectiveHeight();
+  line.FrameCount = picture.NumPatterns();
+  line.FrameLoop = true;
+  line.FrameStep = kTrailFrameStep;
+}
+
+void TGero::HandleHit(TSprite& other, bool&) {
+  if (dynamic_cast<TLine*>(&other) == nullptr && dynamic_cast<TWall*>(&other) == nullptr) return;
+  TPictureCollectionItem& picture = field_.Main.Items().FindByName("Boom");
+  TBoom& boom = TSprite::Create<TBoom>(*OwnerEngine());
+  boom.ImageItem = &picture;
+  boom.Width = picture.EffectiveWidth();
+  boom.Height = picture.EffectiveHeight();
+  // Centred on the vehicle, in floating point: with 111 x 104 over 40 x 38, X - 35.5, Y - 33.
+  boom.X = X - boom.Width / 2.0 + Width / 2.0;
+  boom.Y = Y - boom.Height / 2.0 + Height / 2.0;
+  boom.SetDepth(1);
+  boom.FrameCount = picture.NumPatterns();
+  boom.FrameStep = kBoomFrameStep;
+  Kill();  // the query ends with the killed source: one explosion per vehicle
+}
+
+}  // namespace quellrun

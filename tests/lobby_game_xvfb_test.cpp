@@ -1,0 +1,141 @@
+// lobby_game_xvfb_test.cpp -- end to end as two players: two programs on two namespace
+// hosts of a private bridge, each on an X server of its own (Xvfb, 1920 x 1080, no window
+// manager). One creates a game on a shipped map, the other finds it, joins, and the host
+// starts. Both game windows open full screen with the map's walls and each player's own
+// vehicle in the middle; keys sent to one turn its vehicle (its trail bends) into a wall,
+// where it explodes; Escape ends both programs. Screenshots go to the test's folder.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "namespace_hosts.h"
+#include "xvfb_server.h"
+
+using namespace quellrun::testing;
+
+namespace {
+
+const QString kShots = QStringLiteral(QUELLRUN_BINARY_DIR "/tests/screenshots");
+
+QString Address(int host) { return QStringLiteral("10.79.0.%1").arg(host); }
+std::string Netns(int host) { return "qrgame" + std::to_string(host); }
+
+// On 1920 x 1080 the 1280 x 1024 picture is x 285..1634, scaled by 1080/1024. The vehicle's
+// corner sits at the picture's middle before each move and is drawn 8 pixels further:
+// (648, 512) to (688, 550) on the surface.
+const QRect kPicture(285, 0, 1350, 1080);
+const QRect kVehicle(285 + 648 * 1080 / 1024, 512 * 1080 / 1024, 40 * 1080 / 1024 + 1, 38 * 1080 / 1024 + 1);
+
+bool Light(QRgb p) { return qRed(p) > 190 && qGreen(p) > 190 && qBlue(p) > 190; }  // the vehicle's hull
+bool Red(QRgb p) { return qRed(p) > 140 && qGreen(p) < 60 && qBlue(p) < 60; }       // trail "Line0"
+bool Green(QRgb p) { return qGreen(p) > 140 && qRed(p) < 80 && qBlue(p) < 80; }     // trail "Line1"
+
+// Brick pixels that are in one picture and not in the other (the walls moved).
+int WallsMoved(const QImage& a, const QImage& b) {
+  int moved = 0;
+  for (int y = kPicture.top(); y <= kPicture.bottom(); ++y)
+    for (int x = kPicture.left(); x <= kPicture.right(); ++x)
+      moved += BrickColour(a.pixel(x, y)) != BrickColour(b.pixel(x, y));
+  return moved;
+}
+
+TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
+  QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
+  if (!TXvfb::Installed()) GTEST_SKIP() << "Xvfb, xwd or xdotool is not installed (scripts/setup.sh installs them)";
+  TNamespaceNetwork net;
+  bool ok = net.AddBridge("qrgbr0");
+  for (int h = 1; h <= 2 && ok; ++h)
+    ok = net.AddHost(Netns(h)) && net.Link(Netns(h), "qrgbr0", "qrgv" + std::to_string(h), "qrgp" + std::to_string(h),
+                                           Address(h).toStdString() + "/24", true);
+  ASSERT_TRUE(ok) << "could not make the namespace hosts";
+  TXvfb hostScreen({"1920x1080x24"}), clientScreen({"1920x1080x24"});
+  ASSERT_TRUE(hostScreen.Ok() && clientScreen.Ok()) << "Xvfb did not start";
+
+  QTemporaryDir work;
+  ASSERT_TRUE(QDir(work.path()).mkdir("maps"));
+  ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/fortress.map", work.filePath("maps/fortress.map")));
+  QDir().mkpath(kShots);
+  auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };
+  TLobby host(Netns(1), work.path(), env(hostScreen)), client(Netns(2), work.path(), env(clientScreen));
+  ASSERT_TRUE(host.Started() && client.Started());
+
+  // The host creates a game in red on the largest shipped map; the client joins in green.
+  host.Do({"pick", "Maps", "fortress.map"});
+  host.Do({"type", "ServerName", "Крепость"});
+  host.Do({"pick", "ColorBox", "Красный"});
+  host.Do({"click", "Make"});
+  client.Do({"click", "LocalConnectButton"});
+  const auto listed = [](const QString& r) { return r.startsWith("Крепость|" + Address(1) + "|"); };
+  ASSERT_TRUE(listed(client.WaitFor({"rows", "Servers"}, listed, 10000)));
+  client.Do({"clickrow", "Servers", "Крепость"});
+  client.Do({"type", "ClientName", "Bob"});
+  client.Do({"click", "ConnectB"});
+  ASSERT_EQ(client.WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
+  client.Do({"pick", "ClientColor", "Зелёный"});
+  client.Do({"click", "ConnectB"});
+  ASSERT_EQ(client.WaitText("Samples2", "Подключились удачно"), "Подключились удачно");
+  host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 1; });
+  host.Do({"click", "Start"});
+
+  // Checkpoint 1: both game windows show the walls and their own vehicle in the middle,
+  // with a trail of their own colour.
+  QImage hostShot, clientShot;
+  const auto playing = [](const TXvfb& screen, QImage& shot, bool (*trail)(QRgb)) {
+    return WaitUntil(
+        [&] {
+          shot = screen.Screenshot();
+          return !shot.isNull() && CountPixels(shot, kPicture, BrickColour).Count > 5000 &&
+                 CountPixels(shot, kVehicle, Light).Count > 20 && CountPixels(shot, kPicture, trail).Count > 20;
+        },
+        20000);
+  };
+  EXPECT_TRUE(playing(hostScreen, hostShot, Red));
+  EXPECT_TRUE(playing(clientScreen, clientShot, Green));
+  hostShot.save(kShots + "/two_players_host_started.png");
+  clientShot.save(kShots + "/two_players_client_started.png");
+  EXPECT_EQ(CountPixels(hostShot, kPicture, Green).Count, 0);  // each game shows its own vehicle only
+  EXPECT_EQ(CountPixels(clientShot, kPicture, Red).Count, 0);
+  EXPECT_LE(CountPixels(clientShot, kPicture, Green).Around.height(), 12);  // a straight trail
+
+  // Checkpoint 2: the client holds the left key for a moment: its vehicle turns up, its
+  // trail bends, and it drives into the fortress's top wall and explodes. The view then
+  // stays where it was.
+  ASSERT_TRUE(clientScreen.KeyDown("Left"));
+  QThread::msleep(500);
+  ASSERT_TRUE(clientScreen.KeyUp("Left"));
+  QImage afterHit, later;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        afterHit = clientScreen.Screenshot();
+        QThread::msleep(300);
+        later = clientScreen.Screenshot();
+        return !afterHit.isNull() && !later.isNull() && WallsMoved(afterHit, later) == 0 &&
+               CountPixels(later, kVehicle, Light).Count == 0;
+      },
+      20000));
+  later.save(kShots + "/two_players_client_after_the_wall.png");
+  EXPECT_GT(CountPixels(later, kPicture, Green).Around.height(), 16);  // the trail bends
+
+  // The host, who touched nothing, still drives straight on.
+  hostShot = hostScreen.Screenshot();
+  hostShot.save(kShots + "/two_players_host_driving.png");
+  EXPECT_LE(CountPixels(hostShot, kPicture, Red).Around.height(), 12);
+
+  // Escape ends both programs cleanly.
+  ASSERT_TRUE(hostScreen.Key("Escape"));
+  ASSERT_TRUE(clientScreen.Key("Escape"));
+  EXPECT_EQ(host.WaitForExit(20000), 0);
+  EXPECT_EQ(client.WaitForExit(20000), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
