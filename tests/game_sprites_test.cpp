@@ -194,6 +194,36 @@ TEST_F(PlayFixture, DrivingOverCellsThatAreNotWallsNeverExplodes) {
   }
 }
 
+TEST_F(PlayFixture, TheViewCentresTheCornerRoundingHalvesToEven) {
+  TGero& gero = Play({" "}, 0, 0);
+  struct Case {
+    double x;
+    std::int32_t view;  // 640 - x, rounded
+  };
+  for (const Case& c : {Case{138.5, 502}, Case{139.5, 500}, Case{1000.5, -360}, Case{1001.5, -362},
+                        Case{100.25, 540}, Case{100.75, 539}}) {
+    gero.X = c.x;
+    gero.Y = 0;
+    Ticks(1);
+    EXPECT_EQ(w.View.X, c.view) << c.x;
+    EXPECT_EQ(w.View.Y, 512);
+  }
+}
+
+TEST_F(PlayFixture, OtherSpritesAreHarmless) {
+  TGero& gero = Play({std::string(20, ' ')}, 0, 0);
+  // A solid picture that is neither a wall nor a trail, right in the vehicle's path.
+  auto& other = TSprite::Create<TImageSprite>(w.DxSprite.SpriteRoot());
+  other.ImageItem = &w.Main.Items().FindByName("Gero1");
+  other.Width = 40;
+  other.Height = 38;
+  other.X = 60;
+  other.Y = 0;
+  Ticks(20);
+  EXPECT_EQ(w.LocalVehicle(), &gero);
+  EXPECT_TRUE(All<TBoom>(w).empty());
+}
+
 TEST_F(PlayFixture, AVehicleThatStartsOnAWallExplodesOnItsFirstTick) {
   Play({"@@@@"}, 0, 0);
   Ticks(1);

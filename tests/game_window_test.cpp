@@ -212,7 +212,7 @@ TEST_F(GameWindowFixture, NamesOutsideTheMapsFolderAreRefusedUnopened) {
   std::ofstream(maps.Root() / "outside.map", std::ios::binary) << "0\n0\n!\n";
   maps.Write("inside.map", "0\n0\n!\n");
   for (const std::string& name : std::vector<std::string>{"../outside.map", "./inside.map", "sub/inside.map", "..", ".", "",
-                                 "..\\outside.map", std::string("inside.map\0/../../outside.map", 29)}) {
+                                 "..\\outside.map", std::string("inside.map\0.map", 15)}) {
     try {
       w.Start(0, 0, 0, name);
       ADD_FAILURE() << "accepted: " << name;
