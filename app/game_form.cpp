@@ -1,29 +1,81 @@
-// game_form.cpp -- the game window's shell and its stored layout.
+// game_form.cpp -- the game window's shell: Qt events into the game-window object, every
+// call guarded so that an error is reported and the program goes on.
 #include "app/game_form.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
 
 #include "app/error_reporter.h"
 #include "assets/embedded_assets.h"
-#include "game/game_form_layout.h"
 
 using namespace quellrun;
 
-TGameForm::TGameForm(QWidget* lobby)
-    : lobby_(lobby),
-      draw_(std::make_unique<TDXDraw>(&form_, &presenter_)),
-      input_(std::make_unique<TDXInput>(&form_, input_platform_, activation_)),
-      main_(std::make_unique<TDXImageList>(&form_)),
-      wall_(std::make_unique<TDXImageList>(&form_)) {
-  setWindowTitle(QStringLiteral("Quellrun"));
-  Guarded([&] {
-    LoadBuiltInGameFormLayout(assets::Find, {draw_.get(), input_.get(), main_.get(), wall_.get()});
+void TGameForm::TGuardedIdleHook::SetIdleHandler(const void* owner, THandler handler) {
+  inner_.SetIdleHandler(owner, [handler = std::move(handler)] {
+    bool done = false;
+    Guarded([&] { done = handler(); });
+    return done;
   });
 }
 
-TGameForm::~TGameForm() = default;
+TGameForm::TGameForm(QWidget* lobby, const TGameSettings& settings, const TQtPresenter::TOptions& presentation)
+    : TDXForm(nullptr),
+      lobby_(lobby),
+      presenter_(this, [lobby] { return lobby != nullptr ? lobby->screen() : nullptr; }, presentation),
+      game_(std::make_unique<TGameWindow>(
+          form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_})) {
+  setWindowTitle(QStringLiteral("Quellrun"));
+  // A full-screen game: no frame, black wherever no frame is shown.
+  if (!presentation.Windowed) setWindowFlag(Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  presenter_.OnRepaint = [this] { Guarded([&] { game_->Paint(); }); };
+  Guarded([&] { game_->LoadStoredLayout(assets::Find, settings); });
+}
+
+TGameForm::~TGameForm() {
+  presenter_.OnRepaint = nullptr;
+  game_.reset();  // stops the display while the views still exist
+}
 
 void TGameForm::Start(std::int32_t, std::int32_t, std::int32_t, const QString&) {}
+
+void TGameForm::showEvent(QShowEvent* e) {
+  TDXForm::showEvent(e);
+  ForwardGeometry();
+  Guarded([&] { game_->Shown(); });
+}
+
+void TGameForm::ForwardGeometry() {
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  Guarded([&] { game_->Resized(Bounds(origin.x(), origin.y(), width(), height())); });
+}
+
+void TGameForm::resizeEvent(QResizeEvent* e) {
+  TDXForm::resizeEvent(e);
+  ForwardGeometry();
+}
+
+void TGameForm::moveEvent(QMoveEvent* e) {
+  TDXForm::moveEvent(e);
+  ForwardGeometry();
+}
+
+void TGameForm::paintEvent(QPaintEvent*) {
+  // Only seen before the display has a view of its own (which covers the window).
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+}
+
+void TGameForm::keyPressEvent(QKeyEvent* e) {
+  // A full-screen game closes on Escape, and on Alt+F4 where no window manager does it.
+  if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+    close();
+    return;
+  }
+  TDXForm::keyPressEvent(e);
+}
 
 void TGameForm::closeEvent(QCloseEvent* e) {
   e->accept();

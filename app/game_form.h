@@ -1,46 +1,71 @@
-// game_form.h -- the full-screen game window: its display, input and image lists are read
-// from the built-in stored layout when the window is created. Closing it ends the program.
+// game_form.h -- the full-screen game window's Qt shell: it owns the Qt platform services
+// and one game-window object, and forwards show, paint, resize, keys and close to it.
+// Closing it ends the program.
 #pragma once
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 
-#include "engine/dx_draw.h"
-#include "engine/dx_input.h"
-#include "engine/image_list.h"
+#include "game/game_window.h"
 #include "platform/qt/dx_form.h"
 #include "platform/qt/qt_app_events.h"
+#include "platform/qt/qt_cursor.h"
 #include "platform/qt/qt_input.h"
+#include "platform/qt/qt_presenter.h"
 
 class TGameForm : public quellrun::TDXForm {
   Q_OBJECT
  public:
-  explicit TGameForm(QWidget* lobby);
+  // The window is made hidden, with its stored layout read; its frame timer ticks from
+  // now on. `settings` and `presentation` are the choices of a settings page.
+  explicit TGameForm(QWidget* lobby, const quellrun::TGameSettings& settings = {},
+                     const quellrun::TQtPresenter::TOptions& presentation = {});
   ~TGameForm() override;
 
   // Starts the game on map `map_name` (a file in maps/) with the player's colour index and
   // start position in pixels.
   void Start(std::int32_t colour, std::int32_t x, std::int32_t y, const QString& map_name);
 
+  quellrun::TGameWindow& Game() { return *game_; }
+  quellrun::TQtPresenter& Presenter() { return presenter_; }
   // The window's stored components.
-  quellrun::TDXDraw& DXDraw() { return *draw_; }
-  quellrun::TDXInput& DxInput() { return *input_; }
-  quellrun::TDXImageList& Main() { return *main_; }
-  quellrun::TDXImageList& Wall() { return *wall_; }
+  quellrun::TDXDraw& DXDraw() { return game_->DXDraw; }
+  quellrun::TDXInput& DxInput() { return game_->DxInput; }
+  quellrun::TDXImageList& Main() { return game_->Main; }
+  quellrun::TDXImageList& Wall() { return game_->Wall; }
 
  protected:
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The idle slot with every handler run under Guarded: an error in a tick is reported and
+  // the next idle pass ticks again.
+  class TGuardedIdleHook : public quellrun::TIdleHook {
+   public:
+    explicit TGuardedIdleHook(quellrun::TIdleHook& inner) : inner_(inner) {}
+    void SetIdleHandler(const void* owner, THandler handler) override;
+    void ClearIdleHandler(const void* owner) override { inner_.ClearIdleHandler(owner); }
+
+   private:
+    quellrun::TIdleHook& inner_;
+  };
+
+  void ForwardGeometry();
+
   QWidget* lobby_;
   quellrun::TQtFormComponent form_{this};
-  // Frames go nowhere until the window has a presentation of its own.
-  quellrun::TNullDXDrawPresenter presenter_;
-  quellrun::TQtInputPlatform input_platform_;
+  quellrun::TQtClock clock_;
+  quellrun::TQtIdleHook idle_;
+  TGuardedIdleHook guarded_idle_{idle_};
   quellrun::TQtActivation activation_;
-  std::unique_ptr<quellrun::TDXDraw> draw_;
-  std::unique_ptr<quellrun::TDXInput> input_;
-  std::unique_ptr<quellrun::TDXImageList> main_;
-  std::unique_ptr<quellrun::TDXImageList> wall_;
+  quellrun::TQtInputPlatform input_platform_;
+  quellrun::TQtCursor cursor_{this};
+  quellrun::TQtPresenter presenter_;
+  std::unique_ptr<quellrun::TGameWindow> game_;
 };

@@ -18,6 +18,7 @@
 #include "engine/dx_sprite.h"
 #include "engine/image_list.h"
 #include "game/map_file.h"
+#include "platform/null/null_presenter.h"
 
 using namespace quellrun;
 
@@ -72,7 +73,7 @@ void UseIndex(TRoot& root, bool on) {
 
 struct TWorld {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   std::unique_ptr<TDXDraw> draw;
   std::unique_ptr<TDXImageList> images;
   std::unique_ptr<TDXSpriteEngine> engine;

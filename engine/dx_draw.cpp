@@ -1,5 +1,5 @@
 // dx_draw.cpp -- the display component: option rules, mode choice, start-up and tear-down order,
-// loss handling, listener notifications and frame presentation; the null presenter.
+// loss handling, listener notifications and frame presentation.
 #include "engine/dx_draw.h"
 
 #include <algorithm>
@@ -53,55 +53,6 @@ class TDXDrawDriverBlt : public TDXDrawDriver {
     p->Present(*owner_.surface_, owner_.PresentRect());
   }
 };
-
-// ---------------------------------------------------------------------------------------
-// TNullDXDrawPresenter
-
-TNullDXDrawPresenter::TNullDXDrawPresenter() {
-  for (int32_t bc : {16, 32})
-    for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}})
-      Modes.push_back(TDisplayMode{w, h, bc});
-}
-
-std::unique_ptr<TDirectDraw> TNullDXDrawPresenter::CreateDevice(bool directX7) {
-  if (!MissingLibrary.empty()) throw EEngineError(FormatMessage(SNotLoaded, {MissingLibrary}));
-  if (DeviceRefused) return nullptr;
-  if (MissingInterfaces)
-    throw EDirectDrawError(std::string(directX7 ? SNecessaryDirectX7 : SNecessaryDirectX6));
-  auto d = std::make_unique<TDirectDraw>(DesktopFormat, VideoMemoryBytes);
-  d->SetPrimaryRefused(PrimaryRefused);
-  d->SetSystemMemoryExhausted(SystemMemoryExhausted);
-  Device = d.get();
-  return d;
-}
-
-bool TNullDXDrawPresenter::SetCooperativeLevel(const TCooperativeLevel& level) {
-  Level = level;
-  return true;
-}
-
-bool TNullDXDrawPresenter::SetDisplayMode(const TDisplayMode& mode) {
-  ModeRequests.push_back(mode);
-  if (std::find(Modes.begin(), Modes.end(), mode) == Modes.end()) return false;
-  CurrentMode = mode;
-  return true;
-}
-
-void TNullDXDrawPresenter::RestoreDisplayMode() { CurrentMode.reset(); }
-
-void TNullDXDrawPresenter::Present(const TDirectDrawSurface& back, const TRect& dest) {
-  ++Presents;
-  LastDest = dest;
-  LastSurface = &back;
-  uint64_t h = 1469598103934665603ull;
-  const std::size_t rowBytes = static_cast<std::size_t>(back.Width()) * back.PixelFormat().BytesPerPixel();
-  for (int32_t y = 0; y < back.Height(); ++y) {
-    const uint8_t* row = back.ScanLine(y);
-    if (!row) break;
-    for (std::size_t i = 0; i < rowBytes; ++i) h = (h ^ row[i]) * 1099511628211ull;
-  }
-  LastFrameHash = h;
-}
 
 // ---------------------------------------------------------------------------------------
 // TDXDrawDisplay
@@ -299,6 +250,8 @@ void TCustomDXDraw::StartDisplay() {
                                                                std::to_string(display_.BitCount())}));
       screen = TDisplayMode{display_.Width(), display_.Height(), display_.BitCount()};
       device_->SetPixelFormat(PixelFormatForBitCount(display_.BitCount()));
+      // The window now covers the screen of the chosen mode, and the control with it.
+      bounds_ = Bounds(0, 0, screen.Width, screen.Height);
     } else {
       device_->SetPixelFormat(presenter_->DesktopPixelFormat());
     }

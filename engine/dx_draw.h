@@ -1,6 +1,6 @@
 // dx_draw.h -- the display component (TCustomDXDraw/TDXDraw): options, display-mode choice,
 // start-up and tear-down with notifications, loss handling and frame presentation through a
-// presentation interface (TDXDrawPresenter), with a null presenter for tests.
+// presentation interface (TDXDrawPresenter) that the platform layer implements.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +93,8 @@ struct TCooperativeLevel {
 };
 
 // The presentation interface: the window the display lives in and the screen it shows
-// frames on. The platform layer implements it; TNullDXDrawPresenter serves tests.
+// frames on. The platform layer implements it (platform/qt for the program, a recording
+// presenter in platform/null for tests).
 class TDXDrawPresenter {
  public:
   virtual ~TDXDrawPresenter() = default;
@@ -107,50 +108,15 @@ class TDXDrawPresenter {
   virtual bool SetCooperativeLevel(const TCooperativeLevel& level) = 0;
   // Display modes offered, in any order.
   virtual std::vector<TDisplayMode> DisplayModes() = 0;
+  // Sets a mode (full screen): the window then covers the whole screen of that mode.
   virtual bool SetDisplayMode(const TDisplayMode& mode) = 0;
   // Gives the desktop its own mode back when the display stops.
   virtual void RestoreDisplayMode() = 0;
+  // Waits for the beginning of the next vertical blank, sleeping, never spinning.
   virtual void WaitForVerticalBlank() = 0;
   // Shows the finished back surface; dest is the destination on the screen (screen
   // coordinates), which may extend beyond it.
   virtual void Present(const TDirectDrawSurface& back, const TRect& dest) = 0;
-};
-
-// A presenter with no screen: a configurable mode list and device, and a record of what
-// it was asked to do.
-class TNullDXDrawPresenter : public TDXDrawPresenter {
- public:
-  TNullDXDrawPresenter();
-
-  std::unique_ptr<TDirectDraw> CreateDevice(bool directX7) override;
-  TPixelFormat DesktopPixelFormat() const override { return DesktopFormat; }
-  bool SetCooperativeLevel(const TCooperativeLevel& level) override;
-  std::vector<TDisplayMode> DisplayModes() override { return Modes; }
-  bool SetDisplayMode(const TDisplayMode& mode) override;
-  void RestoreDisplayMode() override;
-  void WaitForVerticalBlank() override { ++VBlankWaits; }
-  void Present(const TDirectDrawSurface& back, const TRect& dest) override;
-
-  // Configuration.
-  std::vector<TDisplayMode> Modes;
-  TPixelFormat DesktopFormat = PixelFormat888;
-  std::size_t VideoMemoryBytes = std::size_t{64} << 20;
-  bool DeviceRefused = false;
-  std::string MissingLibrary;      // non-empty: "<name> not loaded"
-  bool MissingInterfaces = false;  // the device lacks the interfaces asked for
-  bool PrimaryRefused = false;
-  bool SystemMemoryExhausted = false;
-
-  // Record.
-  TDirectDraw* Device = nullptr;  // the last device made (owned by the display)
-  TCooperativeLevel Level{};
-  std::vector<TDisplayMode> ModeRequests;  // every SetDisplayMode asked for
-  std::optional<TDisplayMode> CurrentMode;
-  int32_t VBlankWaits = 0;
-  int32_t Presents = 0;
-  TRect LastDest{};
-  const TDirectDrawSurface* LastSurface = nullptr;
-  uint64_t LastFrameHash = 0;  // FNV-1a of the presented surface's pixels
 };
 
 // One display mode of the mode list.
@@ -229,7 +195,8 @@ class TCustomDXDraw : public TComponent {
   std::function<void()> OnFinalize;
 
   // Control geometry: bounds in screen coordinates. With AutoSize every change requests
-  // that size for the back surface.
+  // that size for the back surface. Once a full-screen start has set a mode, the control
+  // covers that mode's screen: (0, 0, mode width, mode height).
   const TRect& ControlBounds() const { return bounds_; }
   void SetBounds(const TRect& screenBounds);
   // Requests a back surface size (the surface-size change algorithm).

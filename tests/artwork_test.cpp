@@ -17,6 +17,7 @@
 #include "engine/dx_draw.h"
 #include "engine/image_list.h"
 #include "game/game_form_layout.h"
+#include "platform/null/null_presenter.h"
 
 namespace quellrun {
 namespace {
@@ -40,7 +41,7 @@ TLayoutObject BuiltInLayout() {
 // image lists bound to it, so every item is built.
 struct TBuiltInLists : ::testing::Test {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   TDXDraw display{&form, &presenter};
   TDXImageList main{&form};
   TDXImageList wall{&form};

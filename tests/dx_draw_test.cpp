@@ -7,6 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/dx_draw.h"
+#include "platform/null/null_presenter.h"
 
 using namespace quellrun;
 using O = TDXDrawOption;
@@ -25,7 +26,7 @@ const char* KindName(TDXDrawNotifyType k) {
 // The game window's display: 1280 x 1024 x 16, full screen, fixed bit count and ratio.
 struct DisplayFixture : ::testing::Test {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   std::vector<std::string> log;  // outlives the display, which reports to it when destroyed
   std::unique_ptr<TDXDraw> dx;
 

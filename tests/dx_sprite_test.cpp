@@ -12,6 +12,7 @@
 #include "engine/dx_draw.h"
 #include "engine/dx_sprite.h"
 #include "engine/image_list.h"
+#include "platform/null/null_presenter.h"
 
 using namespace quellrun;
 
@@ -383,7 +384,7 @@ TDIB Picture(const std::vector<std::string>& rows) {
 
 struct DisplayFixture : ::testing::Test {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   std::unique_ptr<TDXDraw> draw;
   std::unique_ptr<TDXImageList> images;
   std::unique_ptr<TDXSpriteEngine> engine;
@@ -821,7 +822,7 @@ class TArena {
   }
 
   TFormComponent form_{1};
-  TNullDXDrawPresenter presenter_;
+  TTestDXDrawPresenter presenter_;
   std::unique_ptr<TDXDraw> draw_;
   std::unique_ptr<TDXImageList> images_;
   std::unique_ptr<TDXSpriteEngine> engine_;

@@ -7,6 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/image_list.h"
+#include "platform/null/null_presenter.h"
 
 using namespace quellrun;
 using O = TDXDrawOption;
@@ -39,7 +40,7 @@ uint64_t Hash(const TDirectDrawSurface& s) {
 
 struct ImageListFixture : ::testing::Test {
   TFormComponent form{1};
-  TNullDXDrawPresenter presenter;
+  TTestDXDrawPresenter presenter;
   TDXDraw dx{&form, &presenter};
   TDXImageList list{&form};
 

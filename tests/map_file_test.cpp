@@ -262,7 +262,7 @@ TEST_F(MapFiles, ListsMapsInCaseInsensitiveOrderWithTheRandomEntryLast) {
 }
 
 TEST(MapList, RandomEntryFollowsTheListedMaps) {
-  TNullDirectoryLister lister;
+  TTestDirectoryLister lister;
   EXPECT_EQ(BuildMapList(lister), std::vector<std::string>{std::string(kRandomMapEntry)});
   lister.SetEntries("maps", {"a.map", "b.map"});
   EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"a.map", "b.map", std::string(kRandomMapEntry)}));
@@ -276,7 +276,7 @@ TEST(MapList, AnInstalledProgramReadsItsInstalledMapsWhenTheWorkingDirectoryHasN
 
   // The lobby's list and the level's path follow the choice together.
   SetMapDirectory("/usr/share/quellrun/maps");
-  TNullDirectoryLister lister;
+  TTestDirectoryLister lister;
   lister.SetEntries("maps", {"local.map"});
   lister.SetEntries("/usr/share/quellrun/maps", {"arena.map"});
   EXPECT_EQ(BuildMapList(lister), (std::vector<std::string>{"arena.map", std::string(kRandomMapEntry)}));

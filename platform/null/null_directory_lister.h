@@ -10,7 +10,7 @@ namespace quellrun {
 
 // Returns, for a directory, exactly the names it was given for it (the test states the
 // order and the filtering it expects); every other directory is empty.
-class TNullDirectoryLister final : public TDirectoryLister {
+class TTestDirectoryLister final : public TDirectoryLister {
  public:
   void SetEntries(const std::string& directory, std::vector<std::string> names) { entries_[directory] = std::move(names); }
 

@@ -1,0 +1,95 @@
+// game_window.cpp -- the game window's components, window events and frame loop.
+#include "game/game_window.h"
+
+#include "engine/present_geometry.h"
+
+namespace quellrun {
+
+namespace {
+
+// Pixels the view moves per tick while the cursor rests on a screen edge.
+constexpr std::int32_t kEdgeScroll = 16;
+
+}  // namespace
+
+TGameWindow::TGameWindow(TComponent& form, const TGameServices& services)
+    : DXDraw(&form, &services.Presenter),
+      Main(&form),
+      Wall(&form),
+      DxInput(&form, services.Input, services.Activation),
+      DxSprite(&form),
+      DXTimer1(services.Clock, services.Idle, services.Activation),
+      services_(services) {
+  DXTimer1.SetActiveOnly(true);
+  DXTimer1.SetEnabled(true);
+  DXTimer1.SetInterval(0);
+  DXTimer1.OnTimer = [this](TCustomDXTimer&, int lagCount) { TimerTick(lagCount); };
+}
+
+TGameWindow::~TGameWindow() { DXTimer1.StopTicking(); }
+
+void TGameWindow::LoadStoredLayout(const TDataFileFinder& find, const TGameSettings& settings) {
+  // Loading ends whatever happened: the sprite engine is bound and the timer runs.
+  struct TEndLoading {
+    TGameWindow& w;
+    ~TEndLoading() {
+      w.DxSprite.SetDXDraw(&w.DXDraw);
+      w.DXTimer1.Loaded();
+    }
+  } end{*this};
+  LoadBuiltInGameFormLayout(find, {&DXDraw, &DxInput, &Main, &Wall});
+  if (settings.Mode) {
+    DXDraw.Display().SetWidth(settings.Mode->Width);
+    DXDraw.Display().SetHeight(settings.Mode->Height);
+    DXDraw.Display().SetBitCount(settings.Mode->BitCount);
+  }
+  if (settings.Keys) DxInput.Keyboard().Assigns = *settings.Keys;
+}
+
+void TGameWindow::Shown() { DXDraw.WindowShown(); }
+
+void TGameWindow::Resized(const TRect& clientOnScreen) {
+  outWidth_ = clientOnScreen.Width();
+  outHeight_ = clientOnScreen.Height();
+  // In full-screen mode the control is the mode's whole screen, whatever the window's size.
+  if (!DXDraw.EffectiveOptions().Has(TDXDrawOption::doFullScreen)) DXDraw.SetBounds(clientOnScreen);
+}
+
+void TGameWindow::Paint() { DXDraw.Paint(); }
+
+TPoint TGameWindow::CursorPos() {
+  const std::optional<TPoint> p = services_.Cursor.CursorPos();
+  if (!p) return TPoint{-1, -1};
+  return MapCursorToFrame(*p, outWidth_, outHeight_, DXDraw.SurfaceWidth(), DXDraw.SurfaceHeight());
+}
+
+void TGameWindow::TimerTick(int lagCount) {
+  struct TPace {
+    TGameWindow& w;
+    bool presented = false;
+    ~TPace() {
+      if (!presented) w.services_.Presenter.WaitForVerticalBlank();
+    }
+  } pace{*this};
+  pace.presented = DXTimer1Timer(lagCount);
+}
+
+bool TGameWindow::DXTimer1Timer(int lagCount) {
+  if (!DXDraw.CanDrawNow()) return false;
+  DxInput.Poll();
+  DxSprite.MoveSprites(lagCount);
+  DxSprite.SweepSprites();
+  DXDraw.BackSurface()->FillSolid(0);
+  if (CursorPos().X == 0) View.X += kEdgeScroll;
+  if (CursorPos().X == DXDraw.SurfaceWidth() - 1) View.X -= kEdgeScroll;
+  if (CursorPos().Y == 0) View.Y += kEdgeScroll;
+  if (CursorPos().Y == DXDraw.SurfaceHeight() - 1) View.Y -= kEdgeScroll;
+  DxSprite.SpriteRoot().X = View.X;
+  DxSprite.SpriteRoot().Y = View.Y;
+  DxSprite.PaintSprites();
+  DXDraw.PresentFrame();
+  DxInput.Poll();
+  return true;
+}
+
+}  // namespace quellrun

@@ -1,0 +1,97 @@
+// game_window.h -- the game window's logic, free of any window system: its components (the
+// display, the image lists Main and Wall, the input, the sprite engine and the frame timer),
+// the view, the frame handler DXTimer1Timer and the window events the shell forwards.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "engine/app_events.h"
+#include "engine/component.h"
+#include "engine/cursor_source.h"
+#include "engine/dx_draw.h"
+#include "engine/dx_input.h"
+#include "engine/dx_sprite.h"
+#include "engine/dx_timer.h"
+#include "engine/image_list.h"
+#include "game/game_form_layout.h"
+
+namespace quellrun {
+
+// What the game window needs of the platform. Every service outlives the window object.
+struct TGameServices {
+  TDXDrawPresenter& Presenter;
+  TInputPlatform& Input;
+  TClock& Clock;
+  TIdleHook& Idle;
+  TActivationSource& Activation;
+  TCursorSource& Cursor;
+};
+
+// Choices made before the window is built (a settings page); an empty field keeps the
+// stored layout's value.
+struct TGameSettings {
+  std::optional<TDisplayMode> Mode;  // the display mode: size and bits per pixel
+  std::optional<TKeyAssigns> Keys;   // the key assignments of the input states
+};
+
+// The view offset in whole pixels: a sprite at world position (x, y) is drawn on the
+// surface at (x + X, y + Y).
+struct TView {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+};
+
+class TGameWindow {
+ public:
+  // Makes the components under `form` (the window's form component). The frame timer is
+  // set up as the window keeps it (ActiveOnly, Interval 0, DXTimer1Timer on each tick) but
+  // starts only when loading ends (LoadStoredLayout).
+  TGameWindow(TComponent& form, const TGameServices& services);
+  ~TGameWindow();
+  TGameWindow(const TGameWindow&) = delete;
+  TGameWindow& operator=(const TGameWindow&) = delete;
+
+  // Reads the built-in stored layout (display settings, keys, pictures) through `find`,
+  // then applies `settings`, binds the sprite engine to the display, and ends loading: the
+  // frame timer starts ticking, also when the layout could not be read (whose error is
+  // then passed on).
+  void LoadStoredLayout(const TDataFileFinder& find, const TGameSettings& settings = {});
+
+  // The window was shown. The first call starts the display (once; a failure is passed on
+  // and no later call retries, leaving the window black and the frame loop idle).
+  void Shown();
+  // The window's client area, in screen pixels (its size is the output the frame is scaled
+  // to and the cursor is read on). Without full screen, the display's control follows it.
+  void Resized(const TRect& clientOnScreen);
+  // The window system asks for the picture again: the last frame is presented again.
+  void Paint();
+
+  // The frame loop: one tick with the milliseconds since the previous one. Answers true
+  // when it got past the display's CanDrawNow gate (and so presented a frame).
+  bool DXTimer1Timer(int lagCount);
+
+  // The cursor in surface coordinates, clamped to the surface, with the screen's own edges
+  // at the surface's edges; (-1, -1) when the platform cannot tell.
+  TPoint CursorPos();
+
+  TDXDraw DXDraw;
+  TDXImageList Main;
+  TDXImageList Wall;
+  TDXInput DxInput;
+  TDXSpriteEngine DxSprite;
+  TDXTimer DXTimer1;
+
+  TView View;
+
+ private:
+  // A timer tick: the frame loop, then, if it showed no frame, the wait for the next
+  // vertical blank that presenting would have made, so that ticks keep the display's
+  // pace (and sleep) also while there is nothing to draw.
+  void TimerTick(int lagCount);
+
+  const TGameServices services_;
+  std::int32_t outWidth_ = 0;
+  std::int32_t outHeight_ = 0;
+};
+
+}  // namespace quellrun

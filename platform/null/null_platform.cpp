@@ -1,2 +1,0 @@
-// null_platform.cpp -- the null backend of the platform layer.
-#include "platform/null/null_platform.h"

@@ -1,0 +1,21 @@
+// qt_cursor.h -- the mouse cursor's position over a Qt window.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+#include "engine/cursor_source.h"
+
+namespace quellrun {
+
+// The cursor in the window's client pixels (logical pixels, as the window's size is
+// given), read from the window system on every call.
+class TQtCursor : public TCursorSource {
+ public:
+  explicit TQtCursor(QWidget* window) : window_(window) {}
+  std::optional<TPoint> CursorPos() override;
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace quellrun

@@ -1,2 +1,0 @@
-// qt_platform.h -- the Qt backend of the platform layer (presentation, keyboard, clock, idle hook).
-#pragma once
