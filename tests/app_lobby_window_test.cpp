@@ -228,6 +228,23 @@ TEST(LobbyPoll, OneTickStopsReadingOnceItHasTaken25Milliseconds) {
   EXPECT_EQ(answers, 5);
 }
 
+TEST(LobbyPoll, AGameStartEndsThePollTheRestOfItsTickIncluded) {
+  QUELLRUN_REQUIRE_NETNS();
+  TLobbyWindows s;
+  QTest::keyClicks(s.w().IpEdit, "127.0.0.1");
+  QTest::keyClicks(s.w().ClientName, "Ann");
+  s.lobby->ConnectBClick();  // a join under way with the server at 127.0.0.1
+  TUdpPeer server(kPeerPort, kPort);
+  server.Send({0, 13});                      // game_start
+  server.Send({0, 12, 'l', 'a', 't', 'e'});  // a chat line queued behind it
+  ASSERT_TRUE(FlushLoopback());
+  s.lobby->ConnectionsTimer();
+  EXPECT_TRUE(s.game.isVisible());
+  EXPECT_TRUE(s.ChatLines().isEmpty());
+  s.lobby->ConnectionsTimer();  // nor does any later tick
+  EXPECT_TRUE(s.ChatLines().isEmpty());
+}
+
 TEST(LobbyPoll, OwnChatLineComesBackAsALine) {
   QUELLRUN_REQUIRE_NETNS();
   TLobbyWindows s;

@@ -1,18 +1,23 @@
 // cos_table_test.cpp -- the cosine table and the heading helpers.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 
 #include "engine/cos_table.h"
 
 using namespace quellrun;
 
-TEST(CosTable, EntriesAreCosinesOfTheFullTurn) {
-  for (int i = 0; i < 256; ++i)
-    EXPECT_DOUBLE_EQ(CosTable()[i], std::cos(2.0 * std::numbers::pi * i / 256.0)) << i;
+// Entries at known angles, written out: a table filled for another number of steps, shifted
+// by an entry, or in degrees reads otherwise.
+TEST(CosTable, EntriesAtKnownAngles) {
+  struct Case {
+    int entry;
+    double cos;
+  };
+  const Case cases[] = {{0, 1},   {16, 0.9238795325}, {32, 0.7071067812}, {64, 0},
+                        {85, -0.4928981922}, {128, -1}, {192, 0}, {255, 0.9996988187}};
+  for (const Case& c : cases) EXPECT_NEAR(CosTable()[c.entry], c.cos, 1e-9) << c.entry;
   EXPECT_EQ(CosTable()[0], 1.0);
 }
 
@@ -30,15 +35,19 @@ TEST(CosTable, HeadingsPointRightDownLeftUp) {
 }
 
 TEST(CosTable, OnlyTheLowEightBitsCount) {
-  EXPECT_EQ(TableCos(-3), CosTable()[253]);
-  EXPECT_EQ(TableSin(-3), CosTable()[189]);
-  EXPECT_EQ(TableCos(-192), TableCos(64));
-  EXPECT_EQ(TableSin(-192), TableSin(64));
-  for (std::int32_t h : {std::numeric_limits<std::int32_t>::min(),
-                         std::numeric_limits<std::int32_t>::max(), 1000003}) {
-    EXPECT_EQ(TableCos(h), CosTable()[static_cast<std::uint32_t>(h) & 255]) << h;
-    EXPECT_NEAR(TableSin(h), std::sin(2.0 * std::numbers::pi * (static_cast<std::uint32_t>(h) & 255) / 256),
-                1e-12)
-        << h;
+  struct Case {
+    std::int32_t heading;  // low 8 bits in the comment
+    double cos, sin;
+  };
+  const Case cases[] = {
+      {-3, 0.9972904567, -0.0735645636},                                  // 253
+      {-192, 0, 1},                                                       // 64
+      {std::numeric_limits<std::int32_t>::min(), 1, 0},                   // 0
+      {std::numeric_limits<std::int32_t>::max(), 0.9996988187, -0.0245412285},  // 255
+      {1000003, -0.0735645636, 0.9972904567},                             // 67
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(TableCos(c.heading), c.cos, 1e-9) << c.heading;
+    EXPECT_NEAR(TableSin(c.heading), c.sin, 1e-9) << c.heading;
   }
 }

@@ -71,6 +71,15 @@ Bytes Rgb24(int32_t w, int32_t h) {
   return b;
 }
 
+// Every raw pixel of a picture, top row first.
+using Grid = std::vector<std::vector<uint32_t>>;
+Grid Pixels(const TDIB& d) {
+  Grid g(static_cast<std::size_t>(d.Height()));
+  for (int32_t y = 0; y < d.Height(); ++y)
+    for (int32_t x = 0; x < d.Width(); ++x) g[static_cast<std::size_t>(y)].push_back(d.Pixel(x, y));
+  return g;
+}
+
 }  // namespace
 
 TEST(DIB, EmptyAndShortPayloads) {
@@ -250,16 +259,24 @@ TEST(DIB, StoredPicturesRoundTripByteForByte) {
   EXPECT_THROW(e.ReadPictureData(other), EInvalidGraphic);
 }
 
+// 5- and 6-bit channels widen to the nearest 8-bit value: 16 of 31 is 131.6 and reads 132,
+// 32 of 63 is 129.5 and reads 130 (cutting off would give 131 and 129).
 TEST(DIB, SixteenBitWidening) {
-  Bytes p = Header40(2, 1, 16, 3);
+  Bytes p = Header40(3, 1, 16, 3);
   Put32(p, 0xF800);
   Put32(p, 0x07E0);
   Put32(p, 0x001F);
-  Append(p, {0xFF, 0xFF, 0x41, 0x08});  // white, then (1, 2, 1)
+  Append(p, {0xFF, 0xFF, 0x41, 0x08, 0x10, 0x84, 0, 0});  // white, (1, 2, 1), (16, 32, 16); padding
   TDIB d;
   d.ReadPicture(p);
   EXPECT_EQ(d.PixelColor(0, 0), MakeColor(255, 255, 255));
-  EXPECT_EQ(d.PixelColor(1, 0), MakeColor(8, 8, 8));  // round(1*255/31), round(2*255/63), round(1*255/31)
+  EXPECT_EQ(d.PixelColor(1, 0), MakeColor(8, 8, 8));
+  EXPECT_EQ(d.PixelColor(2, 0), MakeColor(132, 130, 132));
+  // 5-5-5 (no masks): 16 of 31 in every channel.
+  Bytes q = Header40(1, 1, 16, 0);
+  Append(q, {0x10, 0x42, 0, 0});
+  d.ReadPicture(q);
+  EXPECT_EQ(d.PixelColor(0, 0), MakeColor(132, 132, 132));
 }
 
 TEST(DIB, RunLengthDataStaysCompressedUntilUsed) {
@@ -273,14 +290,8 @@ TEST(DIB, RunLengthDataStaysCompressedUntilUsed) {
   EXPECT_TRUE(d.IsCompressed());
   EXPECT_EQ(d.WritePicture(), p);  // still compressed: written as read
   TDIB copy = d;
-  EXPECT_EQ(d.Pixel(0, 2), 5u);  // bottom row
-  EXPECT_EQ(d.Pixel(3, 2), 5u);
-  EXPECT_EQ(d.Pixel(0, 1), 1u);
-  EXPECT_EQ(d.Pixel(2, 1), 3u);
-  EXPECT_EQ(d.Pixel(3, 1), 0u);
-  EXPECT_EQ(d.Pixel(1, 0), 0u);  // skipped by the delta
-  EXPECT_EQ(d.Pixel(2, 0), 9u);
-  EXPECT_EQ(d.Pixel(3, 0), 9u);
+  // Top row first: the delta skipped (0, 0) and (1, 0); the absolute run ended early.
+  EXPECT_EQ(Pixels(d), (Grid{{0, 0, 9, 9}, {1, 2, 3, 0}, {5, 5, 5, 5}}));
   EXPECT_FALSE(d.IsCompressed());
   EXPECT_FALSE(copy.IsCompressed());  // the shared store was expanded once
   Bytes out = d.WritePicture();
@@ -293,12 +304,7 @@ TEST(DIB, RunLengthDataStaysCompressedUntilUsed) {
   q.resize(q.size() + 64, 0);
   Append(q, rle4);
   d.ReadPicture(q);
-  EXPECT_EQ(d.Pixel(0, 0), 1u);
-  EXPECT_EQ(d.Pixel(1, 0), 2u);
-  EXPECT_EQ(d.Pixel(2, 0), 1u);
-  EXPECT_EQ(d.Pixel(3, 0), 7u);
-  EXPECT_EQ(d.Pixel(4, 0), 8u);
-  EXPECT_EQ(d.Pixel(5, 0), 9u);
+  EXPECT_EQ(Pixels(d), (Grid{{1, 2, 1, 7, 8, 9}}));
 
   // RLE4 of an odd width: a run reaching into the row's padding is cut at the edge.
   const Bytes odd = {8, 0x34, 0, 1};
@@ -306,7 +312,7 @@ TEST(DIB, RunLengthDataStaysCompressedUntilUsed) {
   r.resize(r.size() + 64, 0);
   Append(r, odd);
   d.ReadPicture(r);
-  EXPECT_EQ(d.Pixel(6, 0), 3u);
+  EXPECT_EQ(Pixels(d), (Grid{{3, 4, 3, 4, 3, 4, 3}}));
   EXPECT_EQ(d.PixelBytes()[3], 0x30);  // the padding pixel stays empty
 }
 

@@ -366,25 +366,39 @@ TEST(Surface, DestroyingTheDeviceFreesItsSurfaces) {
   EXPECT_THROW(a.CreateSized(2, 2), EDirectDrawSurfaceError);
 }
 
+// Picture pixels of every bit count land on a 32-bit surface as their colour, stated here:
+// palette entry 1 is (10, 20, 30); 16-bit channels are widened to the nearest 8-bit value
+// (16 of 31 is 132 and 32 of 63 is 130, where cutting off would give 131 and 129).
 TEST(Surface, PictureLoadingConvertsEveryBitCount) {
   TDirectDraw dd(PixelFormat888);
-  for (int bc : {1, 4, 8, 16, 24, 32}) {
+  const struct {
+    int bitCount;
+    uint32_t raw;       // the picture's pixel
+    uint32_t expected;  // the surface's pixel: 0xRRGGBB
+    TPixelLayout layout = Layout888;
+  } cases[] = {
+      {1, 1, 0x0A141E},
+      {4, 1, 0x0A141E},
+      {8, 1, 0x0A141E},
+      {16, (1u << 10) | (2u << 5) | 3u, 0x081019, Layout555},     // 1, 2, 3 of 31
+      {16, (16u << 10) | (31u << 5) | 0u, 0x84FF00, Layout555},   // 16, 31, 0 of 31
+      {16, (16u << 11) | (32u << 5) | 16u, 0x848284, Layout565},  // 16 of 31, 32 of 63, 16 of 31
+      {24, 0x0A141E, 0x0A141E},
+      {32, 0x0A141E, 0x0A141E},
+  };
+  for (const auto& c : cases) {
     TDIB pic;
-    pic.SetSize(3, 2, bc);
+    pic.SetSize(3, 2, c.bitCount, c.layout);
     TPalette pal{};
     pal[1] = TRGBQuad{30, 20, 10, 0};
     pic.SetPalette(pal);
-    uint32_t raw = 1;
-    if (bc == 16) raw = (1u << 10) | (2u << 5) | 3u;  // 5-5-5
-    if (bc >= 24) raw = 0x0A141E;
-    pic.SetPixel(2, 1, raw);
+    pic.SetPixel(2, 1, c.raw);
     TDirectDrawSurface s(&dd);
     s.LoadFromPicture(pic, TRect{1, 1, 3, 2});
     ASSERT_EQ(s.Width(), 2);
     ASSERT_EQ(s.Height(), 1);
-    const TColor c = pic.PixelColor(2, 1);
-    EXPECT_EQ(s.ReadPixel(1, 0), ConvertRGB(PixelFormat888, ColorRed(c), ColorGreen(c), ColorBlue(c))) << bc;
-    EXPECT_NE(s.ReadPixel(1, 0), 0u) << bc;
+    EXPECT_EQ(s.ReadPixel(1, 0), c.expected) << c.bitCount << " " << std::hex << c.raw;
+    EXPECT_EQ(s.ReadPixel(0, 0), 0u) << c.bitCount;  // pixel (1, 1): palette entry 0, black
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/image_list.h"
@@ -66,9 +67,26 @@ TEST(PictureCollection, NameHash) {
   EXPECT_EQ(TPictureCollection::NameHash(""), 0);
   EXPECT_EQ(TPictureCollection::NameHash("7"), 16);
   EXPECT_EQ(TPictureCollection::NameHash("10"), 130);
-  EXPECT_EQ(TPictureCollection::NameHash("Boom"), TPictureCollection::NameHash("bOOM"));
-  EXPECT_EQ(TPictureCollection::NameHash("Boom"), (16 * 4 + 'b' + 'o') % 256);  // second-to-last character
-  EXPECT_EQ(TPictureCollection::NameHash("\xC0\xC1"), TPictureCollection::NameHash("\xE0\xE1"));  // Cyrillic
+}
+
+// Lookups ignore case (Cyrillic included) and tell apart the names that share a bucket: the
+// eight trail names all do (same length, first and second-to-last letters).
+TEST(PictureCollection, LookupsWithinOneBucketIgnoringCase) {
+  TPictureCollection c;
+  for (int i = 0; i < 8; ++i) c.Add().SetName("Line" + std::to_string(i));
+  c.Add().SetName("\xC0\xC1\xC2");  // АБВ
+  EXPECT_EQ(c[0].Bucket(), c[7].Bucket());
+  const struct {
+    const char* name;
+    int index;
+  } cases[] = {{"line0", 0}, {"LINE3", 3}, {"lInE7", 7}, {"\xE0\xE1\xE2", 8}, {"\xC0\xE1\xC2", 8}};
+  for (const auto& k : cases) {
+    const TPictureCollectionItem* found = c.Find(k.name);
+    ASSERT_NE(found, nullptr) << k.name;
+    EXPECT_EQ(found->Index(), k.index) << k.name;
+  }
+  EXPECT_EQ(c.Find("Line8"), nullptr);
+  EXPECT_EQ(c.Find("Line"), nullptr);
 }
 
 TEST(PictureCollection, FindByNameMostRecentlyNamedWins) {
@@ -141,51 +159,61 @@ TEST_F(ImageListFixture, TilesAndPatterns) {
   big.SkipHeight = 0;
   TPictureCollectionItem& sys = AddItem("Sys", Picture(1100, 40), 100, 20);
   sys.SystemMemory = true;
+  TPictureCollectionItem& tall = AddItem("Tall", Picture(100, 1100), 100, 100);
   list.SetDXDraw(&dx);
   EXPECT_FALSE(boom.Attached());
   dx.StartDisplay();
   ASSERT_TRUE(boom.Attached());
 
-  ASSERT_EQ(boom.SurfaceCount(), 4);
-  EXPECT_EQ(boom.Surface(0)->Width(), 555);
-  EXPECT_EQ(boom.Surface(1)->Width(), 555);
-  EXPECT_EQ(boom.Surface(2)->Width(), 555);
-  EXPECT_EQ(boom.Surface(3)->Width(), 419);
-  EXPECT_EQ(boom.Surface(3)->Height(), 104);
-  ASSERT_EQ(boom.NumPatterns(), 18);
-  EXPECT_EQ(boom.PatternRect(17), (TRect{222, 0, 333, 104}));
-  EXPECT_EQ(boom.PatternSurface(17), boom.Surface(3));
-  EXPECT_EQ(boom.PatternRect(5), (TRect{0, 0, 111, 104}));
-  EXPECT_EQ(boom.PatternSurface(5), boom.Surface(1));
-  EXPECT_EQ(boom.PatternRect(-1), TRect{});
-  EXPECT_EQ(boom.PatternRect(18), TRect{});
-  EXPECT_EQ(boom.PatternSurface(18), nullptr);
-  // Pattern 17's first pixel is picture column 17 * 111 = 1887.
-  EXPECT_EQ(boom.PatternSurface(17)->ReadPixel(222, 0), ConvertRGB(PixelFormat565, 1887 % 256, 0, 40));
-
-  ASSERT_EQ(line.SurfaceCount(), 1);
-  EXPECT_EQ(line.Surface(0)->Width(), 16);
-  ASSERT_EQ(line.NumPatterns(), 2);
-  EXPECT_EQ(line.PatternRect(0), (TRect{0, 0, 8, 8}));
-  EXPECT_EQ(line.PatternRect(1), (TRect{8, 0, 16, 8}));
-
-  ASSERT_EQ(wall.NumPatterns(), 1);
-  EXPECT_EQ(wall.PatternRect(0), (TRect{0, 0, 32, 32}));
-
-  // 1100 x 40 in 100 x 20 patterns: tiles of 600 x 40 (the smallest multiple reaching 512).
-  ASSERT_EQ(big.SurfaceCount(), 2);
-  EXPECT_EQ(big.Surface(0)->Width(), 600);
-  EXPECT_EQ(big.Surface(1)->Width(), 500);
-  EXPECT_EQ(big.NumPatterns(), 22);
-  EXPECT_EQ(big.PatternRect(17), (TRect{0, 20, 100, 40}));  // row 1, column 6: x = 600
-  EXPECT_EQ(big.PatternSurface(17), big.Surface(1));
-  EXPECT_EQ(big.PatternRect(16), (TRect{500, 20, 600, 40}));
-  EXPECT_EQ(big.PatternSurface(16), big.Surface(0));
-
-  ASSERT_EQ(sys.SurfaceCount(), 1);
+  // Tiles: 1100 x 40 in 100 x 20 patterns are kept on tiles of 600 x 40 (the smallest
+  // multiple of the pattern reaching 512 pixels), 100 x 1100 in 100 x 100 on tiles of
+  // 100 x 600; system memory keeps one surface.
+  const struct {
+    TPictureCollectionItem* item;
+    std::vector<TRect> tiles;  // each tile's size
+  } tiles[] = {
+      {&boom, {{0, 0, 555, 104}, {0, 0, 555, 104}, {0, 0, 555, 104}, {0, 0, 419, 104}}},
+      {&line, {{0, 0, 16, 8}}},
+      {&wall, {{0, 0, 32, 32}}},
+      {&big, {{0, 0, 600, 40}, {0, 0, 500, 40}}},
+      {&sys, {{0, 0, 1100, 40}}},
+      {&tall, {{0, 0, 100, 600}, {0, 0, 100, 500}}},
+  };
+  for (const auto& t : tiles) {
+    ASSERT_EQ(t.item->SurfaceCount(), static_cast<int>(t.tiles.size())) << t.item->Name();
+    for (int i = 0; i < t.item->SurfaceCount(); ++i)
+      EXPECT_EQ(t.item->Surface(i)->ClientRect(), t.tiles[static_cast<std::size_t>(i)]) << t.item->Name() << " " << i;
+  }
   EXPECT_TRUE(sys.Surface(0)->SystemMemory());
-  EXPECT_EQ(sys.NumPatterns(), 22);
-  EXPECT_EQ(sys.PatternRect(17), (TRect{600, 20, 700, 40}));
+  const struct {
+    TPictureCollectionItem* item;
+    int count;
+  } counts[] = {{&boom, 18}, {&line, 2}, {&wall, 1}, {&big, 22}, {&sys, 22}, {&tall, 11}};
+  for (const auto& c : counts) EXPECT_EQ(c.item->NumPatterns(), c.count) << c.item->Name();
+
+  // Patterns: a rectangle on a tile; an index outside the item has none.
+  const struct {
+    TPictureCollectionItem* item;
+    int index;
+    TRect rect;
+    int tile;  // -1: no surface
+  } patterns[] = {
+      {&boom, 5, {0, 0, 111, 104}, 1},      {&boom, 17, {222, 0, 333, 104}, 3},
+      {&boom, -1, {}, -1},                  {&boom, 18, {}, -1},
+      {&line, 0, {0, 0, 8, 8}, 0},          {&line, 1, {8, 0, 16, 8}, 0},
+      {&wall, 0, {0, 0, 32, 32}, 0},
+      {&big, 16, {500, 20, 600, 40}, 0},    {&big, 17, {0, 20, 100, 40}, 1},  // row 1, column 6: x = 600
+      {&sys, 17, {600, 20, 700, 40}, 0},
+      {&tall, 5, {0, 500, 100, 600}, 0},    {&tall, 7, {0, 100, 100, 200}, 1},  // y = 700: the second tile
+  };
+  for (const auto& p : patterns) {
+    EXPECT_EQ(p.item->PatternRect(p.index), p.rect) << p.item->Name() << " " << p.index;
+    EXPECT_EQ(p.item->PatternSurface(p.index), p.tile < 0 ? nullptr : p.item->Surface(p.tile))
+        << p.item->Name() << " " << p.index;
+  }
+  // Pattern 17's first pixel is picture column 17 * 111 = 1887, colour (95, 0, 40): in 5-6-5
+  // red 95 keeps 11 of 31, blue 40 keeps 5.
+  EXPECT_EQ(boom.PatternSurface(17)->ReadPixel(222, 0), (11u << 11) | 5u);
 }
 
 TEST_F(ImageListFixture, TransparentColorKeysEveryTile) {
@@ -193,7 +221,7 @@ TEST_F(ImageListFixture, TransparentColorKeysEveryTile) {
   boom.SetTransparentColor(MakeColor(0, 0, 40));
   list.SetDXDraw(&dx);
   dx.StartDisplay();
-  const uint32_t key = ConvertRGB(PixelFormat565, 0, 0, 40);
+  const uint32_t key = 5;  // (0, 0, 40) in 5-6-5: blue 40 keeps 5 of 31
   for (int i = 0; i < boom.SurfaceCount(); ++i) EXPECT_EQ(boom.Surface(i)->KeyColor(), key);
   boom.SetTransparentColor(MakeColor(255, 0, 255));
   for (int i = 0; i < boom.SurfaceCount(); ++i) EXPECT_EQ(boom.Surface(i)->KeyColor(), 0xF81Fu);
@@ -203,7 +231,7 @@ TEST_F(ImageListFixture, TransparentColorKeysEveryTile) {
   boom.DrawPattern(*dx.BackSurface(), Bounds(0, 0, 111, 104), 0);
   EXPECT_EQ(dx.BackSurface()->ReadPixel(0, 0), 0x1111u);
   EXPECT_EQ(dx.BackSurface()->ReadPixel(1, 0), 0x1111u);  // (1, 0, 40) converts to the key as well
-  EXPECT_EQ(dx.BackSurface()->ReadPixel(8, 0), ConvertRGB(PixelFormat565, 8, 0, 40));
+  EXPECT_EQ(dx.BackSurface()->ReadPixel(8, 0), (1u << 11) | 5u);  // (8, 0, 40): red 8 keeps 1
   boom.Transparent = false;
   boom.DrawPattern(*dx.BackSurface(), Bounds(0, 0, 111, 104), 0);
   EXPECT_EQ(dx.BackSurface()->ReadPixel(0, 0), key);

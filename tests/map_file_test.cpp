@@ -163,11 +163,14 @@ TEST(LevelReader, SwappedRolesOnANonSquareMap) {
 }
 
 TEST(LevelReader, WallNumbersAndDefaults) {
-  EXPECT_EQ(WallNumber('!'), 1);
-  EXPECT_EQ(WallNumber('0'), 16);
-  EXPECT_EQ(WallNumber('9'), 25);
-  EXPECT_EQ(WallNumber('@'), 32);
-  for (int c : std::initializer_list<int>{' ', 'A', 'B', 'a', '\t', 0xC0}) EXPECT_EQ(WallNumber(static_cast<unsigned char>(c)), 0);
+  // "!" (code 33) to "@" (code 64) are walls 1 to 32; the bytes either side and letters,
+  // control characters and Cyrillic place nothing.
+  const struct {
+    int byte;
+    int number;
+  } cases[] = {{'!', 1},  {'"', 2},  {'0', 16}, {'9', 25}, {'?', 31}, {'@', 32}, {' ', 0},
+               {'A', 0},  {'B', 0},  {'a', 0},  {'\t', 0}, {0x1A, 0}, {0x7F, 0}, {0xC0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(WallNumber(static_cast<unsigned char>(c.byte)), c.number) << c.byte;
   // Unreadable headers: 33 rows of 33 characters; the header numbers of a huge map only
   // bound the loops, the file's own length bounds the work.
   std::string text = "?\n?\n";
