@@ -24,7 +24,9 @@ namespace quellrun::testing {
 class TMapsFolder {
  public:
   TMapsFolder() {
-    root_ = std::filesystem::temp_directory_path() / ("quellrun_game_" + std::to_string(::getpid()));
+    static int made = 0;  // folders may nest: each has its own
+    root_ = std::filesystem::temp_directory_path() /
+            ("quellrun_game_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "maps");
     old_ = MapDirectory();
