@@ -154,17 +154,23 @@ std::vector<TOverlayItem> TArenaPlay::Overlay(std::int32_t surfaceWidth, std::in
   return items;
 }
 
-std::string TArenaPlay::Record() const {
-  std::string out = "# Quellrun round record: players, trail segments and explosions\n";
-  for (const auto& [player, name] : node_.Roster()) out += "player " + std::to_string(player) + " " + name + "\n";
+std::string TrailRecord(const TSprite& root) {
   std::vector<std::tuple<int, double, double>> segments;
-  for (int i = 0; i < root_.ChildCount(); ++i) {
-    const auto* line = dynamic_cast<const TLine*>(&root_.ChildAt(i));
+  for (int i = 0; i < root.ChildCount(); ++i) {
+    const auto* line = dynamic_cast<const TLine*>(&root.ChildAt(i));
     if (line != nullptr && !line->Killed()) segments.emplace_back(TrailColour(*line), line->X, line->Y);
   }
   std::sort(segments.begin(), segments.end());
+  std::string out;
   for (const auto& [owner, x, y] : segments)
     out += "segment " + std::to_string(owner) + " " + Exact(x) + " " + Exact(y) + "\n";
+  return out;
+}
+
+std::string TArenaPlay::Record() const {
+  std::string out = kRecordHeading;
+  for (const auto& [player, name] : node_.Roster()) out += "player " + std::to_string(player) + " " + name + "\n";
+  out += TrailRecord(root_);
   for (std::uint8_t player = 0; player < arena::kArenaMaxPlayers; ++player)
     for (const TEvent& e : node_.Events(player))
       if (e.Kind == TEventKind::Boom)

@@ -35,6 +35,11 @@ class TRemoteVehicle : public TImageSprite {
   }
 };
 
+// The trail segments under `root` as record lines ("segment <colour> <x> <y>", positions in
+// hexadecimal floating point, so exactly), sorted.
+std::string TrailRecord(const TSprite& root);
+inline constexpr const char* kRecordHeading = "# Quellrun round record: players, trail segments and explosions\n";
+
 class TArenaPlay : public TPlayObserver {
  public:
   // Most datagrams read in one tick: a flood cannot hold the frame up for long.

@@ -112,6 +112,11 @@ void TGameWindow::StartArena(arena::TArenaConfig config, TArenaLink& link) {
   arena_ = std::make_unique<TArenaPlay>(std::move(config), link, services_.Clock, Field, DxSprite.SpriteRoot());
 }
 
+std::string TGameWindow::Record() const {
+  if (arena_) return arena_->Record();
+  return kRecordHeading + TrailRecord(DxSprite.SpriteRoot());
+}
+
 bool TGameWindow::DXTimer1Timer(int lagCount) {
   if (!DXDraw.CanDrawNow()) return false;
   DxInput.Poll();

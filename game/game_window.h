@@ -83,6 +83,9 @@ class TGameWindow {
   // the step pass, and the overlay is drawn over the frame before it is presented.
   void StartArena(arena::TArenaConfig config, TArenaLink& link);
   TArenaPlay* Arena() const { return arena_.get(); }
+  // A record of the game as the sprite tree holds it: the arena's (players, segments,
+  // explosions) when one is played, else the trail segments.
+  std::string Record() const;
 
   // The frame loop: one tick with the milliseconds since the previous one. Answers true
   // when it got past the display's CanDrawNow gate (and so presented a frame).

@@ -4,11 +4,12 @@
 //
 //   type W TEXT     types TEXT into the edit W, key by key
 //   clear W         empties the edit W
-//   click W         clicks the button W
+//   click W         clicks the button or check box W
 //   pick W TEXT     picks the entry TEXT in the drop-down W, as a user does
 //   clickrow W TEXT clicks the row of list W whose first column is TEXT
 //   text W          the text of a label, edit or drop-down
 //   enabled W       1 or 0
+//   checked W       1 or 0 for the check box W
 //   items W         the entries of a drop-down, tab-separated
 //   rows W          the rows of a list, tab-separated, each "name|address|colour|icon"
 //                   where icon is 1 when the row shows icon `colour` of `Colors`
@@ -16,9 +17,14 @@
 //   chatlines       the chat window's lines, tab-separated
 //   game            the game window: "ticks x y turn" (frame-loop ticks so far, and the
 //                   local vehicle's place and heading), or "ticks -" without a vehicle
+//   key K down|up   presses or lets go the key K (Left, Right) in the game window
+//   gamelog FILE    writes the game's record (players, trail segments, explosions) to FILE
 //   quit            ends the program
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,7 +93,7 @@ class TDriver {
       return Ok();
     }
     if (cmd == "click") {
-      auto* b = Find<QPushButton>(name);
+      auto* b = Find<QAbstractButton>(name);
       if (!b) return Missing(name);
       if (!b->isEnabled()) return QStringLiteral("ERR disabled");
       QTest::mouseClick(b, Qt::LeftButton);
@@ -166,6 +172,28 @@ class TDriver {
       else
         state += QStringLiteral(" -");
       return Ok(state);
+    }
+    if (cmd == "checked") {
+      auto* b = Find<QAbstractButton>(name);
+      if (!b) return Missing(name);
+      return Ok(b->isChecked() ? "1" : "0");
+    }
+    if (cmd == "key") {
+      TGameForm* form = lobby_.GameWindow();
+      const QString key = name, how = f.value(2);
+      const Qt::Key code = key == "Left" ? Qt::Key_Left : key == "Right" ? Qt::Key_Right : Qt::Key_unknown;
+      if (!form || code == Qt::Key_unknown || (how != "down" && how != "up")) return QStringLiteral("ERR bad key command");
+      QKeyEvent e(how == "down" ? QEvent::KeyPress : QEvent::KeyRelease, code, Qt::NoModifier);
+      QApplication::sendEvent(form->focusWidget() ? form->focusWidget() : form, &e);
+      return Ok();
+    }
+    if (cmd == "gamelog") {
+      TGameForm* form = lobby_.GameWindow();
+      if (!form) return Missing("game window");
+      QFile file(name);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("ERR cannot write");
+      file.write(QByteArray::fromStdString(form->GameRecord()));
+      return Ok();
     }
     if (cmd == "quit") {
       QApplication::quit();
