@@ -56,15 +56,26 @@ void TArenaPlay::Exchange() {
   if (const TGero* gero = field_.LocalVehicle; gero != nullptr && !gero->Killed())
     local = arena::TVehicleState{node_.Self(), tick_, gero->X, gero->Y, gero->Turn};
   node_.LocalTick(tick_, local);
-  for (const TPending& p : pending_) node_.AddLocalEvent(p.Kind, p.X, p.Y);
+  for (const TPending& p : pending_) {
+    const std::uint32_t seq = node_.AddLocalEvent(p.Kind, p.X, p.Y);
+    times_ += "laid " + std::to_string(node_.Self()) + " " + std::to_string(seq) + " " + std::to_string(now) + "\n";
+  }
   pending_.clear();
 
   std::uint32_t from = 0;
   for (int k = 0; k < kMaxDatagramsPerTick && link_.Receive(buffer_, from); ++k)
     node_.Receive(from, buffer_.data(), buffer_.size(), now);
-  for (const auto& [owner, event] : node_.TakeDelivered()) Deliver(owner, event);
+  for (const auto& [owner, event] : node_.TakeDelivered()) {
+    Deliver(owner, event);
+    times_ += "made " + std::to_string(owner) + " " + std::to_string(event.Seq) + " " + std::to_string(now) + "\n";
+  }
   PlaceRemoteVehicles(now);
-  for (const arena::TOutgoing& out : node_.Outgoing(now)) link_.Send(out.Address, out.Bytes);
+  for (const arena::TOutgoing& out : node_.Outgoing(now)) {
+    link_.Send(out.Address, out.Bytes);
+    ++sent_.Datagrams;
+    sent_.Bytes += out.Bytes.size();
+    sent_.Largest = std::max(sent_.Largest, out.Bytes.size());
+  }
 }
 
 void TArenaPlay::Deliver(std::uint8_t owner, const TEvent& event) {
@@ -153,6 +164,8 @@ std::vector<TOverlayItem> TArenaPlay::Overlay(std::int32_t surfaceWidth, std::in
   }
   return items;
 }
+
+std::string TArenaPlay::EventTimes() const { return times_; }
 
 std::string TrailRecord(const TSprite& root) {
   std::vector<std::tuple<int, double, double>> segments;

@@ -72,6 +72,18 @@ class TArenaPlay : public TPlayObserver {
   const arena::TArenaNode& Node() const { return node_; }
   std::uint32_t Tick() const { return tick_; }
 
+  // What went out, for measuring the arena's traffic.
+  struct TTraffic {
+    std::uint64_t Datagrams = 0;
+    std::uint64_t Bytes = 0;
+    std::size_t Largest = 0;
+  };
+  const TTraffic& Sent() const { return sent_; }
+  // When each event happened on this clock: the local player's as it laid them, the
+  // others' as they became sprites here (so, painted in the same tick). Lines of
+  // "laid|made <owner> <seq> <ms>".
+  std::string EventTimes() const;
+
  private:
   struct TPending {
     arena::TEventKind Kind;
@@ -89,6 +101,8 @@ class TArenaPlay : public TPlayObserver {
   std::vector<TPending> pending_;
   std::map<std::uint8_t, TRemoteVehicle*> vehicles_;
   std::vector<std::uint8_t> buffer_;
+  TTraffic sent_;
+  std::string times_;
 };
 
 }  // namespace quellrun

@@ -19,6 +19,9 @@
 //                   local vehicle's place and heading), or "ticks -" without a vehicle
 //   key K down|up   presses or lets go the key K (Left, Right) in the game window
 //   gamelog FILE    writes the game's record (players, trail segments, explosions) to FILE
+//   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
+//   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
+//                   times its events were laid and made (EventTimes) to FILE
 //   quit            ends the program
 #include <QApplication>
 #include <QAbstractButton>
@@ -40,6 +43,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/game_form.h"
 #include "app/program_windows.h"
 #include "scratch_config.h"
@@ -194,6 +198,25 @@ class TDriver {
       if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("ERR cannot write");
       file.write(QByteArray::fromStdString(form->GameRecord()));
       return Ok();
+    }
+    if (cmd == "arenadelay") {
+      TGameForm* form = lobby_.GameWindow();
+      const QByteArray value = name.toUtf8();
+      const std::vector<const char*> args = {"--arena-delay", value.constData()};
+      const TCommandLine line = ParseCommandLine(args);
+      if (!form || line.Action != TCommandLineAction::Run) return QStringLiteral("ERR bad delay");
+      form->SetArenaDelay(line.ArenaDelay);
+      return Ok();
+    }
+    if (cmd == "arenastats") {
+      TGameForm* form = lobby_.GameWindow();
+      const quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
+      if (!arena) return QStringLiteral("ERR no arena");
+      QFile file(name);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("ERR cannot write");
+      file.write(QByteArray::fromStdString(arena->EventTimes()));
+      const auto& t = arena->Sent();
+      return Ok(QStringLiteral("%1 %2 %3 %4").arg(t.Datagrams).arg(t.Bytes).arg(t.Largest).arg(arena->Tick()));
     }
     if (cmd == "quit") {
       QApplication::quit();
