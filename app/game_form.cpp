@@ -5,7 +5,11 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "app/arena_link.h"
 #include "app/error_reporter.h"
@@ -28,12 +32,47 @@ TGameForm::TGameForm(QWidget* lobby, const TGameSettings& settings, const TQtPre
       game_(std::make_unique<TGameWindow>(
           form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_})) {
   setWindowTitle(QStringLiteral("Quellrun"));
-  // A full-screen game: no frame, black wherever no frame is shown.
-  if (!presentation.Windowed) setWindowFlag(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   presenter_.OnRepaint = [this] { Guarded([&] { game_->Paint(); }); };
-  Guarded([&] { game_->LoadStoredLayout(assets::Find, settings); });
+  Guarded([&] { game_->LoadStoredLayout(assets::Find, TGameSettings{settings.Mode, std::nullopt}); });
+  // The keys as the layout stores them, kept before any choice is laid over them.
+  stored_keys_ = game_->DxInput.Keyboard().Assigns;
+  if (settings.Keys) game_->DxInput.Keyboard().Assigns = *settings.Keys;
+  PlaceWindow(presentation);
+}
+
+void TGameForm::Configure(const TGameSettings& settings, const TQtPresenter::TOptions& presentation) {
+  if (settings.Mode) {
+    TDXDrawDisplay& display = game_->DXDraw.Display();
+    display.SetWidth(settings.Mode->Width);
+    display.SetHeight(settings.Mode->Height);
+    display.SetBitCount(settings.Mode->BitCount);
+  }
+  if (settings.Keys) game_->DxInput.Keyboard().Assigns = *settings.Keys;
+  presenter_.SetOptions(presentation);
+  PlaceWindow(presentation);
+}
+
+void TGameForm::PlaceWindow(const TQtPresenter::TOptions& presentation) {
+  // A full-screen game: no frame, black wherever no frame is shown; the presenter makes it
+  // cover the screen when the display starts.
+  setWindowFlag(Qt::FramelessWindowHint, !presentation.Windowed);
+  if (!presentation.Windowed) return;
+  setWindowState(windowState() & ~Qt::WindowFullScreen);
+  // A window of the mode's size in the middle of the lobby's screen, its top-left corner on
+  // the screen's free area even when the window is larger than that.
+  const TDXDrawDisplay& display = game_->DXDraw.Display();
+  const QSize size(display.Width(), display.Height());
+  QScreen* screen = lobby_ != nullptr ? lobby_->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  QRect place(QPoint(0, 0), size);
+  if (screen != nullptr) {
+    const QRect free = screen->availableGeometry();
+    place.moveCenter(free.center());
+    place.moveTopLeft(QPoint(std::max(place.left(), free.left()), std::max(place.top(), free.top())));
+  }
+  setGeometry(place);
 }
 
 TGameForm::~TGameForm() {

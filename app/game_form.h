@@ -28,6 +28,15 @@ class TGameForm : public quellrun::TDXForm {
                      const quellrun::TQtPresenter::TOptions& presentation = {});
   ~TGameForm() override;
 
+  // Choices made after creation, before the window is first shown (its display starts
+  // then): the display mode and the key assignments over the stored layout's, and how
+  // frames reach the screen. Windowed, the window has a normal frame and the mode's size as
+  // its client area, centred on the lobby's screen; full screen, it is frameless and covers
+  // that screen once shown.
+  void Configure(const quellrun::TGameSettings& settings, const quellrun::TQtPresenter::TOptions& presentation);
+  // The key assignments the stored layout holds.
+  const quellrun::TKeyAssigns& StoredKeys() const { return stored_keys_; }
+
   // Starts the game on map `map_name` (a file in maps/) with the player's colour index and
   // start position in pixels.
   void Start(std::int32_t colour, std::int32_t x, std::int32_t y, const QString& map_name);
@@ -71,6 +80,7 @@ class TGameForm : public quellrun::TDXForm {
   };
 
   void ForwardGeometry();
+  void PlaceWindow(const quellrun::TQtPresenter::TOptions& presentation);
 
   QWidget* lobby_;
   quellrun::TQtFormComponent form_{this};
@@ -86,4 +96,5 @@ class TGameForm : public quellrun::TDXForm {
   std::unique_ptr<TArenaSocketLink> arena_link_;
   quellrun::TSendDelay arena_delay_;
   std::unique_ptr<quellrun::TGameWindow> game_;
+  quellrun::TKeyAssigns stored_keys_{};
 };

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/error_reporter.h"
+#include "app/game_choices.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
 #include "app/wire_text.h"
@@ -106,7 +107,10 @@ void TMainForm::ClientColorContextPopup() { session_->ClientColorContextPopup();
 void TMainForm::LeaveLobby() {
   StopPolling();  // the lobby reads no more messages, not even the rest of this tick
   hide();
-  if (game_) game_->show();
+  if (game_) {
+    ApplyChoices(*game_, *this);  // the settings page as it is now
+    game_->show();
+  }
 }
 
 void TMainForm::StartGame(int colour, std::int32_t x, std::int32_t y, const std::string& map) {

@@ -123,6 +123,7 @@ void TMainForm::BindWidgets() {
   bind(ui_->ConnectB, &QPushButton::clicked, &TMainForm::ConnectBClick);
   bind(ui_->DisConnectB, &QPushButton::clicked, &TMainForm::DisConnectBClick);
   bind(ui_->Default, &QPushButton::clicked, &TMainForm::DefaultClick);
+  bind(ui_->Delph, &QComboBox::currentIndexChanged, &TMainForm::VideoChoicesChange);
   bind(ui_->ServerName, &QLineEdit::textChanged, &TMainForm::CanStart);
   bind(ui_->IpEdit, &QLineEdit::textChanged, &TMainForm::CanConnect);
   bind(ui_->ClientName, &QLineEdit::textChanged, &TMainForm::CanConnect);

@@ -109,6 +109,8 @@ class TMainForm : public QWidget {
 
   // Settings page.
   void DefaultClick();
+  // The video tab's status line follows its choices.
+  void VideoChoicesChange();
 
   // The player's choices kept between runs: shown in the widgets (names, address, colours,
   // map, keys, video), read back from them, and `changed` told after each change the user

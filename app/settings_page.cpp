@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/error_reporter.h"
+#include "app/game_choices.h"
 #include "app/main_form.h"
 #include "platform/qt/qt_input.h"
 #include "ui_main_form.h"
@@ -36,6 +37,12 @@ void TMainForm::DefaultClick() {
   QTreeWidget* list = ui_->Buttons;
   for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(keys.size()); ++i)
     list->topLevelItem(i)->setText(1, Text(KeyListName(keys[static_cast<std::size_t>(i)]).value_or(std::string())));
+}
+
+void TMainForm::VideoChoicesChange() {
+  TUserSettings chosen;
+  ReadSettings(chosen);
+  ui_->VideoStatus->setText(Text(VideoChoicesNote(chosen)));
 }
 
 // ---- choices kept between runs --------------------------------------------------------------

@@ -7,6 +7,8 @@
 //   click W         clicks the button or check box W
 //   pick W TEXT     picks the entry TEXT in the drop-down W, as a user does
 //   clickrow W TEXT clicks the row of list W whose first column is TEXT
+//   check W 1|0     ticks or clears the check box W, as a click does
+//   key W ROW KEY   selects row ROW of the key list W and presses Qt key number KEY on it
 //   text W          the text of a label, edit or drop-down
 //   enabled W       1 or 0
 //   checked W       1 or 0 for the check box W
@@ -24,7 +26,11 @@
 //                   times its events were laid and made (EventTimes) to FILE
 //   quit            ends the program
 #include <QApplication>
+<<<<<<< HEAD
 #include <QAbstractButton>
+=======
+#include <QCheckBox>
+>>>>>>> main
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -121,6 +127,23 @@ class TDriver {
         t->scrollToItem(row);
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(row).center());
         return Ok();
+      }
+      return QStringLiteral("ERR no such row");
+    }
+    if (cmd == "check") {
+      auto* b = Find<QCheckBox>(name);
+      if (!b) return Missing(name);
+      if (b->isChecked() != (f.value(2) == "1")) b->click();
+      return Ok();
+    }
+    if (cmd == "key") {
+      auto* t = Find<QTreeWidget>(name);
+      if (!t) return Missing(name);
+      for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        if (t->topLevelItem(i)->text(0) != f.value(2)) continue;
+        t->setCurrentItem(t->topLevelItem(i));
+        QTest::keyClick(t, static_cast<Qt::Key>(f.value(3).toInt()));
+        return Ok(t->topLevelItem(i)->text(1));
       }
       return QStringLiteral("ERR no such row");
     }

@@ -8,6 +8,7 @@ namespace quellrun {
 std::optional<TPoint> TQtCursor::CursorPos() {
   if (!window_) return std::nullopt;
   const QPoint p = window_->mapFromGlobal(QCursor::pos(window_->screen()));
+  if (!window_->rect().contains(p)) return std::nullopt;
   return TPoint{p.x(), p.y()};
 }
 

@@ -449,6 +449,7 @@ bool TQtPresenter::SetDisplayMode(const TDisplayMode& mode) {
   if (std::find(modes.begin(), modes.end(), mode) == modes.end()) return false;
   mode_ = mode;
   if (!options_.Windowed) CoverScreen();
+  TakeKeyboard();
   return true;
 }
 
@@ -463,6 +464,10 @@ void TQtPresenter::CoverScreen() {
   // to a manager that is not there); with one, the full-screen state keeps panels away.
   window_->setGeometry(screen->geometry());
   window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
+}
+
+void TQtPresenter::TakeKeyboard() {
+  if (!window_) return;
   // Once shown, the window takes the keyboard: nothing else gives it focus without a
   // window manager.
   QTimer::singleShot(0, window_, [w = window_] {

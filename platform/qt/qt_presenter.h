@@ -36,6 +36,7 @@ class TQtPresenter : public QObject, public TDXDrawPresenter {
     // Show the mode in the window as it is, instead of making the window cover the screen.
     bool Windowed = false;
     TPath Path = TPath::Automatic;
+    friend bool operator==(const TOptions&, const TOptions&) = default;
   };
 
   // `window` is the game window; the presenter's view becomes its child, filling it.
@@ -48,6 +49,11 @@ class TQtPresenter : public QObject, public TDXDrawPresenter {
   // The usual sizes from 640 x 480 to 2560 x 1600 (4:3, 5:4, 16:10, 16:9) at 16 and 32 bits.
   static std::vector<TDisplayMode> VirtualDisplayModes();
 
+  // The options may change until the display starts: the path counts when the view is made
+  // (CreateDevice), Windowed when a mode is set.
+  void SetOptions(const TOptions& options) { options_ = options; }
+  const TOptions& Options() const { return options_; }
+
   // Makes the device and the view: OpenGL or raster as the options and the machine allow.
   std::unique_ptr<TDirectDraw> CreateDevice(bool directX7) override;
   TPixelFormat DesktopPixelFormat() const override { return PixelFormat888; }
@@ -55,7 +61,7 @@ class TQtPresenter : public QObject, public TDXDrawPresenter {
   std::vector<TDisplayMode> DisplayModes() override { return VirtualDisplayModes(); }
   // Any virtual mode is set exactly; the desktop's real mode never changes. Full screen:
   // the window becomes a borderless window at the geometry of the screen (full-screen
-  // state for a window manager as well), raised and given the keyboard.
+  // state for a window manager as well). Either way it is raised and given the keyboard.
   bool SetDisplayMode(const TDisplayMode& mode) override;
   void RestoreDisplayMode() override;
   // Sleeps until the next 60 Hz beat. Where the swap of the OpenGL view is found to wait
@@ -85,6 +91,7 @@ class TQtPresenter : public QObject, public TDXDrawPresenter {
   friend class TQtRasterView;
   void MakeView();
   void CoverScreen();
+  void TakeKeyboard();
   void Repaint();
   // Where `dest` lands in the view, in device pixels.
   QRect TargetRect(const TRect& dest) const;

@@ -1,0 +1,38 @@
+// game_choices.h -- the settings page's choices turned into the game window's: its display
+// mode, a window or the whole screen, how frames reach the screen, and the steering keys.
+#pragma once
+#include <string>
+
+#include "app/user_settings.h"
+#include "engine/dx_input.h"
+#include "game/game_window.h"
+#include "platform/qt/qt_presenter.h"
+
+class TGameForm;
+class TMainForm;
+
+struct TGameChoices {
+  quellrun::TGameSettings Settings;               // the display mode and the key assignments
+  quellrun::TQtPresenter::TOptions Presentation;  // windowed or not, OpenGL allowed or not
+};
+
+// The display mode the game asks for: the chosen size and depth, 1280 x 1024 x 16 when
+// nothing is chosen. A depth of 8, which no display here offers, becomes 16.
+quellrun::TDisplayMode ChosenDisplayMode(const TUserSettings& settings);
+// The line the video tab shows about its choices (UTF-8), empty when the game uses them
+// as they are.
+std::string VideoChoicesNote(const TUserSettings& settings);
+
+// The assignments of `stored` with the "Влево" and "Вправо" keys in the slot of the stored
+// H and L, beside the arrows and the keypad. A chosen key turns one way only: it leaves
+// any other steering slot it held (the right arrow chosen for "Влево" no longer turns
+// right). The other states keep their stored keys.
+quellrun::TKeyAssigns ChosenKeyAssigns(const TUserSettings& settings, const quellrun::TKeyAssigns& stored);
+
+// Everything the game window takes from the choices; `stored` is its layout's assignment.
+TGameChoices GameChoices(const TUserSettings& settings, const quellrun::TKeyAssigns& stored);
+
+// Lays the choices on the game window, before it is shown for the game. The second form
+// reads them from the lobby's pages as they are now.
+void ApplyChoices(TGameForm& game, const TUserSettings& settings);
+void ApplyChoices(TGameForm& game, const TMainForm& lobby);
