@@ -87,11 +87,11 @@ TEST(ArenaMultiHost, ThreeProgramsAgreeOnEverySegmentDespiteLossAndDelay) {
   for (TLobby* p : {&host, &ann, &bob})
     EXPECT_TRUE(p->WaitFor({"game"}, [](const QString& r) { return r.section(' ', 0, 0).toInt() > 10; }, 10000) != "");
   QThread::msleep(300);
-  bob.Do({"key", "Left", "down"});
-  ann.Do({"key", "Right", "down"});
+  bob.Do({"drive", "Left", "down"});
+  ann.Do({"drive", "Right", "down"});
   QThread::msleep(150);
-  bob.Do({"key", "Left", "up"});
-  ann.Do({"key", "Right", "up"});
+  bob.Do({"drive", "Left", "up"});
+  ann.Do({"drive", "Right", "up"});
   for (TLobby* p : {&host, &ann, &bob})
     EXPECT_TRUE(p->WaitFor({"game"}, [](const QString& r) { return r.endsWith(" -"); }, 30000).endsWith(" -"));
   QThread::msleep(3000);  // what was lost last comes again

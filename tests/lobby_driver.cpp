@@ -19,18 +19,15 @@
 //   chatlines       the chat window's lines, tab-separated
 //   game            the game window: "ticks x y turn" (frame-loop ticks so far, and the
 //                   local vehicle's place and heading), or "ticks -" without a vehicle
-//   key K down|up   presses or lets go the key K (Left, Right) in the game window
+//   drive K down|up presses or lets go the key K (Left, Right) in the game window
 //   gamelog FILE    writes the game's record (players, trail segments, explosions) to FILE
 //   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
 //   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
 //                   times its events were laid and made (EventTimes) to FILE
 //   quit            ends the program
 #include <QApplication>
-<<<<<<< HEAD
 #include <QAbstractButton>
-=======
 #include <QCheckBox>
->>>>>>> main
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -205,7 +202,7 @@ class TDriver {
       if (!b) return Missing(name);
       return Ok(b->isChecked() ? "1" : "0");
     }
-    if (cmd == "key") {
+    if (cmd == "drive") {
       TGameForm* form = lobby_.GameWindow();
       const QString key = name, how = f.value(2);
       const Qt::Key code = key == "Left" ? Qt::Key_Left : key == "Right" ? Qt::Key_Right : Qt::Key_unknown;
