@@ -37,6 +37,7 @@ constexpr TColor kPlayerColours[8] = {
 TArenaPlay::TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root)
     : node_(std::move(config), clock.Milliseconds()), link_(link), clock_(clock), field_(field), root_(root) {
   field_.Observer = this;
+  times_ = "start " + std::to_string(node_.Self()) + " 0 " + std::to_string(clock_.Milliseconds()) + "\n";
 }
 
 TArenaPlay::~TArenaPlay() {

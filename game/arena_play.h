@@ -81,7 +81,7 @@ class TArenaPlay : public TPlayObserver {
   const TTraffic& Sent() const { return sent_; }
   // When each event happened on this clock: the local player's as it laid them, the
   // others' as they became sprites here (so, painted in the same tick). Lines of
-  // "laid|made <owner> <seq> <ms>".
+  // "laid|made <owner> <seq> <ms>", after a first line "start <self> 0 <ms>".
   std::string EventTimes() const;
 
  private:

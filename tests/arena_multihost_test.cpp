@@ -117,6 +117,23 @@ TEST(ArenaMultiHost, ThreeProgramsAgreeOnEverySegmentDespiteLossAndDelay) {
     EXPECT_TRUE(reference.contains(QStringLiteral("\nsegment %1 ").arg(colour))) << colour;
     EXPECT_TRUE(reference.contains(QStringLiteral("\nexplosion %1 ").arg(colour))) << colour;
   }
+
+  // Bob's program closes: the others play on and, after three seconds, mark him gone. Then
+  // the host's closes, and Ann, alone, marks it gone too and plays on.
+  const auto ticks = [](TLobby& p) { return p.Do({"game"}).section(' ', 0, 0).toLongLong(); };
+  bob.Do({"quit"});
+  EXPECT_EQ(bob.WaitForExit(10000), 0);
+  for (TLobby* p : {&host, &ann}) {
+    const QString seen = p->WaitFor({"arenaplayers"}, [](const QString& r) { return r.contains("Bob|1|1"); }, 10000);
+    EXPECT_TRUE(seen.contains("Bob|1|1")) << seen.toStdString();
+  }
+  host.Do({"quit"});
+  EXPECT_EQ(host.WaitForExit(10000), 0);
+  const QString alone = ann.WaitFor({"arenaplayers"}, [](const QString& r) { return r.contains("Хозяин|1|1"); }, 10000);
+  EXPECT_TRUE(alone.contains("Хозяин|1|1")) << alone.toStdString();
+  const long long before = ticks(ann);
+  QThread::msleep(500);
+  EXPECT_GT(ticks(ann), before + 10);  // its frame loop runs on
 }
 
 int main(int argc, char** argv) {

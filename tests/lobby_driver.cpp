@@ -24,6 +24,7 @@
 //   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
 //   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
 //                   times its events were laid and made (EventTimes) to FILE
+//   arenaplayers    the arena's players, tab-separated, each "name|exploded|gone" (1 or 0)
 //   quit            ends the program
 #include <QApplication>
 #include <QAbstractButton>
@@ -237,6 +238,15 @@ class TDriver {
       file.write(QByteArray::fromStdString(arena->EventTimes()));
       const auto& t = arena->Sent();
       return Ok(QStringLiteral("%1 %2 %3 %4").arg(t.Datagrams).arg(t.Bytes).arg(t.Largest).arg(arena->Tick()));
+    }
+    if (cmd == "arenaplayers") {
+      TGameForm* form = lobby_.GameWindow();
+      quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
+      if (!arena) return QStringLiteral("ERR no arena");
+      QStringList players;
+      for (const auto& p : arena->Node().Players(form->Game().DXTimer1.LastTick()))
+        players << QStringLiteral("%1|%2|%3").arg(QString::fromStdString(p.Name)).arg(p.Exploded).arg(p.Gone);
+      return Ok(players.join('\t'));
     }
     if (cmd == "quit") {
       QApplication::quit();
