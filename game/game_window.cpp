@@ -110,6 +110,9 @@ void TGameWindow::TimerTick(int lagCount) {
 
 void TGameWindow::StartArena(arena::TArenaConfig config, TArenaLink& link) {
   arena_ = std::make_unique<TArenaPlay>(std::move(config), link, services_.Clock, Field, DxSprite.SpriteRoot());
+  // The others' game goes on while this window is in the background, so this one must too
+  // (its vehicle is not steered then: the keys count only in the foreground).
+  DXTimer1.SetActiveOnly(false);
 }
 
 std::string TGameWindow::Record() const {

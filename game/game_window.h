@@ -80,7 +80,8 @@ class TGameWindow {
 
   // Joins the shared arena of this game through `link` (which outlives the window object):
   // from the next tick on, each tick exchanges what happened with the other players after
-  // the step pass, and the overlay is drawn over the frame before it is presented.
+  // the step pass, and the overlay is drawn over the frame before it is presented. The frame
+  // timer then ticks also while the application is in the background.
   void StartArena(arena::TArenaConfig config, TArenaLink& link);
   TArenaPlay* Arena() const { return arena_.get(); }
   // A record of the game as the sprite tree holds it: the arena's (players, segments,

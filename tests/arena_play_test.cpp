@@ -204,3 +204,19 @@ TEST_F(ArenaPlay, TheOverlayMarksTheExplodedAndNamesTheWinner) {
     EXPECT_GT(caption.PixelSize, 60);
   }
 }
+
+TEST_F(ArenaPlay, AnArenaGameGoesOnInTheBackground) {
+  // Played apart, a game in the background stands still; in an arena it must not, since the
+  // others' go on.
+  client->w.Start(kClient, 1000, 1000, "open.map");
+  Ticks(2);
+  client->activation.SetActive(false);
+  const double parked = client->w.LocalVehicle()->X;
+  Ticks(5);
+  EXPECT_EQ(client->w.LocalVehicle()->X, parked);
+  client->activation.SetActive(true);
+  client->w.StartArena(ClientConfig(), client->link);
+  client->activation.SetActive(false);
+  Ticks(5);
+  EXPECT_EQ(client->w.LocalVehicle()->X, parked + 5 * 8);
+}

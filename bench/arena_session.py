@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""arena_session.py -- measures a shared-arena game played by real programs (the test driver
+of the lobby, tests/lobby_driver.cpp) on namespace hosts of a private bridge, all shown on one
+small Xvfb screen: each program's tick rate and CPU use, the arena's traffic per player, and
+the delay from a trail segment being laid to it being made (and painted) on another host.
+
+Run as root inside a network namespace of its own, from the repository root, after a build:
+  unshare --net --mount --propagation private -- sh -c \
+    'ip link set lo up; mkdir -p /run/netns; mount -t tmpfs x /run/netns; \
+     python3 bench/arena_session.py --players 4 --seconds 120'
+Options: --loss (one tenth of the arena's datagrams dropped by nftables in every host) and
+--delay MS:JITTER (held back in the programs). Nothing leaves the namespace.
+"""
+import argparse, os, random, shutil, statistics, subprocess, sys, tempfile, time
+
+DRIVER = os.path.abspath("build/tests/lobby_driver")
+
+
+def sh(cmd):
+    subprocess.run(cmd, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Program:
+    def __init__(self, netns, workdir, display):
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        self.p = subprocess.Popen(["ip", "netns", "exec", netns, DRIVER], cwd=workdir, env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        assert self.read() == "OK ready"
+
+    def read(self):
+        return self.p.stdout.readline().rstrip("\n")
+
+    def do(self, *fields):
+        self.p.stdin.write("\t".join(fields) + "\n")
+        self.p.stdin.flush()
+        answer = self.read()
+        if not answer.startswith("OK"):
+            raise RuntimeError(" ".join(fields) + " -> " + answer)
+        return answer[3:]
+
+    def wait_for(self, fields, done, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            r = self.do(*fields)
+            if done(r):
+                return r
+            time.sleep(0.05)
+        raise RuntimeError("timed out: " + " ".join(fields))
+
+    def cpu_seconds(self):
+        fields = open(f"/proc/{self.p.pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def ticks(self):
+        return int(self.do("game").split()[0])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--players", type=int, default=4)
+    ap.add_argument("--seconds", type=int, default=120)
+    ap.add_argument("--loss", action="store_true")
+    ap.add_argument("--delay", default="")
+    ap.add_argument("--screen", default="640x512x24")
+    args = ap.parse_args()
+
+    names = ["Host", "Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"][: args.players]
+    colours = ["Красный", "Зелёный", "Синий", "Сиренёвый", "Серый", "Оранжевый", "Жёлтый", "Фиолетовый"]
+    sh("ip link add qmbr0 type bridge; ip link set qmbr0 up")
+    for h in range(1, args.players + 1):
+        ns = f"qmhost{h}"
+        sh(f"ip netns add {ns}; ip -n {ns} link set lo up")
+        sh(f"ip link add qmv{h} type veth peer name qmp{h}; ip link set qmp{h} netns {ns}")
+        sh(f"ip link set qmv{h} master qmbr0; ip link set qmv{h} up")
+        sh(f"ip -n {ns} addr add 10.83.0.{h}/24 dev qmp{h}; ip -n {ns} link set qmp{h} up")
+        if args.loss:
+            sh(f"ip netns exec {ns} nft add table inet l")
+            sh(f"ip netns exec {ns} nft 'add chain inet l out {{ type filter hook output priority 0 ; }}'")
+            sh(f"ip netns exec {ns} nft 'add rule inet l out udp dport 21667 numgen random mod 10 < 1 drop'")
+
+    work = tempfile.mkdtemp()
+    os.mkdir(os.path.join(work, "maps"))
+    # An open field (no walls) with a spawn point every 4 rows: the vehicles drive on and on.
+    with open(os.path.join(work, "maps", "open.map"), "w") as f:
+        rows = 4 * args.players
+        # Square, so the lobby's and the level's readings of the two header numbers agree.
+        f.write(f"{rows - 1}\n{rows - 1}\n" + "".join("A\n" if r % 4 == 0 else " \n" for r in range(rows)))
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", args.screen],
+                            stdout=subprocess.PIPE, text=True)
+    display = ":" + xvfb.stdout.readline().strip()
+    programs = []
+    try:
+        programs = [Program(f"qmhost{h}", work, display) for h in range(1, args.players + 1)]
+        host = programs[0]
+        host.do("pick", "Maps", "open.map")
+        host.do("type", "ServerName", names[0])
+        host.do("pick", "ColorBox", colours[0])
+        host.do("click", "Make")
+        for i, p in enumerate(programs[1:], start=1):
+            p.do("click", "LocalConnectButton")
+            p.wait_for(["rows", "Servers"], lambda r: r.startswith(names[0] + "|"))
+            p.do("clickrow", "Servers", names[0])
+            p.do("type", "ClientName", names[i])
+            p.do("click", "ConnectB")
+            p.wait_for(["text", "Samples2"], lambda r: r == "Запрос принят. Выберите цвет")
+            p.do("pick", "ClientColor", colours[i])
+            p.do("click", "ConnectB")
+        host.wait_for(["rows", "Users"], lambda r: r.count("\t") == args.players - 1)
+        if args.delay:
+            for p in programs:
+                p.do("arenadelay", args.delay)
+        host.do("click", "Start")
+        for p in programs:
+            p.wait_for(["game"], lambda r: int(r.split()[0]) > 0)
+
+        start = time.time()
+        t0 = [p.ticks() for p in programs]
+        c0 = [p.cpu_seconds() for p in programs]
+        rates = [[] for _ in programs]
+        last = list(t0)
+        lastt = start
+        rnd = random.Random(1)
+        while time.time() - start < args.seconds:
+            # A small zigzag now and then, so that headings and positions vary.
+            p = rnd.choice(programs)
+            key = rnd.choice(["Left", "Right"])
+            p.do("drive", key, "down")
+            time.sleep(0.1)
+            p.do("drive", key, "up")
+            time.sleep(0.1)
+            p.do("drive", "Right" if key == "Left" else "Left", "down")
+            time.sleep(0.1)
+            p.do("drive", "Right" if key == "Left" else "Left", "up")
+            time.sleep(1.7)
+            if time.time() - lastt >= 10:
+                now = time.time()
+                ticks = [q.ticks() for q in programs]
+                for k in range(len(programs)):
+                    rates[k].append((ticks[k] - last[k]) / (now - lastt))
+                last, lastt = ticks, now
+        elapsed = time.time() - start
+        t1 = [p.ticks() for p in programs]
+        c1 = [p.cpu_seconds() for p in programs]
+        laid, made = {}, []
+        print(f"players {args.players}, {elapsed:.0f} s, screen {args.screen}, loss {'10%' if args.loss else 'none'}, "
+              f"delay {args.delay or 'none'}")
+        for k, p in enumerate(programs):
+            stats = p.do("arenastats", os.path.join(work, f"times{k}")).split()
+            datagrams, sent_bytes, largest = int(stats[0]), int(stats[1]), int(stats[2])
+            rate = (t1[k] - t0[k]) / elapsed
+            print(f"  {names[k]:5} ticks/s {rate:6.2f} (10 s windows {min(rates[k]):.2f}..{max(rates[k]):.2f}), "
+                  f"CPU {(c1[k] - c0[k]) / elapsed * 100:5.1f} %, sent {datagrams / elapsed:6.1f} datagrams/s "
+                  f"{sent_bytes / elapsed / 1024:6.1f} KiB/s, largest {largest} B")
+            for line in open(os.path.join(work, f"times{k}")):
+                kind, owner, seq, ms = line.split()
+                if kind == "laid":
+                    laid[(owner, seq)] = int(ms)
+                elif kind == "made":
+                    made.append((owner, seq, int(ms)))
+        delays = sorted(ms - laid[(o, s)] for o, s, ms in made if (o, s) in laid)
+        if delays:
+            print(f"  segment laid -> made elsewhere: {len(delays)} deliveries, median {statistics.median(delays):.0f} ms, "
+                  f"p99 {delays[max(0, int(len(delays) * 0.99) - 1)]} ms, max {delays[-1]} ms")
+        starts = [int(open(os.path.join(work, f"times{k}")).readline().split()[3]) for k in range(len(programs))]
+        print(f"  start skew (client start - host start): " + ", ".join(f"{s - starts[0]} ms" for s in starts[1:]))
+    finally:
+        for p in programs:
+            try:
+                p.do("quit")
+            except Exception:
+                pass
+            p.p.wait(timeout=10)
+        xvfb.terminate()
+        for h in range(1, args.players + 1):
+            subprocess.run(f"ip netns del qmhost{h}; ip link del qmv{h}", shell=True, stderr=subprocess.DEVNULL)
+        subprocess.run("ip link del qmbr0", shell=True, stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
