@@ -30,32 +30,74 @@ const TQtOption* FindQtOption(std::string_view name) {
   return nullptr;
 }
 
+// "MS[:JITTER[:REPEAT]]", whole decimal numbers in range.
+std::optional<quellrun::TSendDelay> ParseDelay(std::string_view text) {
+  std::uint32_t values[3] = {0, 0, 0};
+  constexpr std::uint32_t limits[3] = {10000, 10000, 100};
+  int count = 0;
+  while (count < 3) {
+    const std::size_t colon = text.find(':');
+    const std::string_view field = text.substr(0, colon);
+    if (field.empty() || field.size() > 5) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : field) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (v > limits[count]) return std::nullopt;
+    values[count++] = v;
+    if (colon == std::string_view::npos) return quellrun::TSendDelay{values[0], values[1], static_cast<int>(values[2])};
+    text.remove_prefix(colon + 1);
+  }
+  return std::nullopt;  // a fourth field
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(std::span<const char* const> arguments) {
+  TCommandLine line;
+  const auto refuse = [](std::string_view a) {
+    TCommandLine r;
+    r.Action = TCommandLineAction::Refuse;
+    r.Unknown = std::string(a);
+    return r;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i] ? arguments[i] : "";
-    if (a == "--help" || a == "-h") return {TCommandLineAction::Help, {}};
-    if (a == "--version") return {TCommandLineAction::Version, {}};
-    // Qt takes its options with one dash or two, and a value after "=" or as the next word.
+    if (a == "--help" || a == "-h" || a == "--version") {
+      TCommandLine answer;
+      answer.Action = a == "--version" ? TCommandLineAction::Version : TCommandLineAction::Help;
+      return answer;
+    }
+    // Options take one dash or two, and a value after "=" or as the next word.
     std::string_view name = a;
     if (name.starts_with("--"))
       name.remove_prefix(2);
     else if (name.starts_with("-"))
       name.remove_prefix(1);
     else
-      return {TCommandLineAction::Refuse, std::string(a)};  // the program takes no file or word
+      return refuse(a);  // the program takes no file or word
     const std::size_t equals = name.find('=');
     const bool inlineValue = equals != std::string_view::npos;
+    std::string_view value = inlineValue ? name.substr(equals + 1) : std::string_view();
     if (inlineValue) name = name.substr(0, equals);
-    const TQtOption* qt = FindQtOption(name);
-    if (!qt || (inlineValue && !qt->TakesValue)) return {TCommandLineAction::Refuse, std::string(a)};
-    if (qt->TakesValue && !inlineValue) {
-      if (i + 1 >= arguments.size()) return {TCommandLineAction::Refuse, std::string(a)};  // its value is missing
-      ++i;
+    const bool own = a.starts_with("--") && (name == "game-log" || name == "arena-delay");
+    const TQtOption* qt = own ? nullptr : FindQtOption(name);
+    if (!own && (!qt || (inlineValue && !qt->TakesValue))) return refuse(a);
+    if ((own || qt->TakesValue) && !inlineValue) {
+      if (i + 1 >= arguments.size() || arguments[i + 1] == nullptr) return refuse(a);  // its value is missing
+      value = arguments[++i];
+    }
+    if (name == "game-log" && own) {
+      if (value.empty()) return refuse(a);
+      line.GameLog = std::string(value);
+    } else if (own) {
+      const std::optional<quellrun::TSendDelay> delay = ParseDelay(value);
+      if (!delay) return refuse(a);
+      line.ArenaDelay = *delay;
     }
   }
-  return {};
+  return line;
 }
 
 std::string VersionText() { return std::string("quellrun ") + QUELLRUN_VERSION + "\n"; }
@@ -67,8 +109,14 @@ std::string HelpText() {
          "installed maps.\n"
          "\n"
          "Options:\n"
-         "  -h, --help     show this help and exit\n"
-         "      --version  show the version and exit\n"
+         "  -h, --help                show this help and exit\n"
+         "      --version             show the version and exit\n"
+         "      --game-log FILE       write a record of the game (its players, every trail\n"
+         "                            segment and explosion) to FILE when the program ends\n"
+         "      --arena-delay MS[:JITTER[:REPEAT]]\n"
+         "                            hold what the shared arena sends back MS +- JITTER\n"
+         "                            milliseconds and send REPEAT percent of it twice, to\n"
+         "                            try the game over a slow network\n"
          "\n"
          "Qt's standard options are understood as well, for example -platform NAME,\n"
          "-style NAME, -display NAME and -reverse.\n";

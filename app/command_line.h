@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "net/datagram_socket.h"
+
 // What the command line asks for.
 enum class TCommandLineAction {
   Run,      // start the program
@@ -17,9 +19,16 @@ enum class TCommandLineAction {
 struct TCommandLine {
   TCommandLineAction Action = TCommandLineAction::Run;
   std::string Unknown;  // the first argument not understood (Refuse)
+  // --game-log FILE: the game's record is written to FILE when the program ends.
+  std::string GameLog;
+  // --arena-delay MS[:JITTER[:REPEAT%]]: what the shared arena sends is held back MS +-
+  // JITTER milliseconds, and REPEAT percent of it goes out twice (to try a slow network).
+  quellrun::TSendDelay ArenaDelay;
 };
 
 // Reads the arguments after the program name. The first --help or --version decides;
+// --game-log and --arena-delay take a value (after "=" or as the next word); a delay that
+// is not MS[:JITTER[:REPEAT]] with MS and JITTER at most 10000 and REPEAT at most 100 is refused;
 // Qt's standard options (-platform NAME, -style NAME, -display NAME, -reverse, ...) are
 // accepted with their values and left to the application object.
 TCommandLine ParseCommandLine(std::span<const char* const> arguments);

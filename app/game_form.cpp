@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/arena_link.h"
 #include "app/error_reporter.h"
 #include "assets/embedded_assets.h"
 
@@ -29,7 +30,7 @@ TGameForm::TGameForm(QWidget* lobby, const TGameSettings& settings, const TQtPre
       lobby_(lobby),
       presenter_(this, [lobby] { return lobby != nullptr ? lobby->screen() : nullptr; }, presentation),
       game_(std::make_unique<TGameWindow>(
-          form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_})) {
+          form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_})) {
   setWindowTitle(QStringLiteral("Quellrun"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -84,6 +85,17 @@ void TGameForm::Start(std::int32_t colour, std::int32_t x, std::int32_t y, const
   const std::string file = QFile::encodeName(map_name).toStdString();
   Guarded([&] { game_->Start(colour, x, y, file); });
 }
+
+void TGameForm::StartArena(arena::TArenaConfig config) {
+  Guarded([&] {
+    auto link = std::make_unique<TArenaSocketLink>(arena_delay_);
+    if (!link->Opened()) return;
+    arena_link_ = std::move(link);
+    game_->StartArena(std::move(config), *arena_link_);
+  });
+}
+
+std::string TGameForm::GameRecord() const { return game_->Record(); }
 
 void TGameForm::showEvent(QShowEvent* e) {
   TDXForm::showEvent(e);

@@ -6,13 +6,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/game_window.h"
+#include "net/datagram_socket.h"
 #include "platform/qt/dx_form.h"
 #include "platform/qt/qt_app_events.h"
 #include "platform/qt/qt_cursor.h"
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_presenter.h"
+#include "platform/qt/qt_text_painter.h"
+
+class TArenaSocketLink;
 
 class TGameForm : public quellrun::TDXForm {
   Q_OBJECT
@@ -37,6 +42,15 @@ class TGameForm : public quellrun::TDXForm {
   void Start(std::int32_t colour, std::int32_t x, std::int32_t y, const QString& map_name);
 
   quellrun::TGameWindow& Game() { return *game_; }
+
+  // Plays the started game in a shared arena (see TGameWindow::StartArena), its datagrams
+  // on the program's UDP port 21667. Nothing happens when that port cannot be opened.
+  void StartArena(quellrun::arena::TArenaConfig config);
+  // What is sent in the arena is held back this long (for trying a slow network).
+  void SetArenaDelay(const quellrun::TSendDelay& delay) { arena_delay_ = delay; }
+  // The record of the game as this window's sprite tree holds it (the arena's players,
+  // every trail segment, the explosions), for a game log.
+  std::string GameRecord() const;
   quellrun::TQtPresenter& Presenter() { return presenter_; }
   // The window's stored components.
   quellrun::TDXDraw& DXDraw() { return game_->DXDraw; }
@@ -77,6 +91,10 @@ class TGameForm : public quellrun::TDXForm {
   quellrun::TQtInputPlatform input_platform_;
   quellrun::TQtCursor cursor_{this};
   quellrun::TQtPresenter presenter_;
+  quellrun::TQtTextPainter text_;
+  // Declared before the game: the arena in the game speaks through it until the end.
+  std::unique_ptr<TArenaSocketLink> arena_link_;
+  quellrun::TSendDelay arena_delay_;
   std::unique_ptr<quellrun::TGameWindow> game_;
   quellrun::TKeyAssigns stored_keys_{};
 };

@@ -3,11 +3,14 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <random>
+
 #include "app/error_reporter.h"
 #include "app/game_choices.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
 #include "app/wire_text.h"
+#include "net/l_net.h"
 #include "ui_main_form.h"
 
 namespace {
@@ -52,6 +55,8 @@ void TMainForm::ColorBoxChange() {
   if (box->currentText() == kRandomColour) box->setCurrentIndex(session_->RandomIndex(box->count() - 1));
   CanStart();
 }
+
+void TMainForm::SharedArenaChange() { session_->Host().SharedArena = ui_->SharedArena->isChecked(); }
 
 void TMainForm::ClientColorChange() {
   session_->ClientColorChange(ui_->ClientColor->currentIndex());
@@ -109,7 +114,33 @@ void TMainForm::LeaveLobby() {
 }
 
 void TMainForm::StartGame(int colour, std::int32_t x, std::int32_t y, const std::string& map) {
-  if (game_) game_->Start(colour, x, y, Text(map));
+  if (!game_) return;
+  game_->Start(colour, x, y, Text(map));
+  StartArena(colour);
+}
+
+void TMainForm::StartArena(int colour) {
+  // A host that chose the shared arena plays one with its client rows; a client listens for
+  // its host's (and hears nothing from a host that did not choose one, or knows nothing of it).
+  quellrun::arena::TArenaConfig config;
+  config.Self = static_cast<std::uint8_t>(colour);
+  if (session_->Lobby().ServerMode) {
+    const std::vector<TPlayer> clients = session_->ClientPlayers();
+    if (!session_->SharedArenaGame() || clients.empty()) return;
+    config.Host = true;
+    config.SelfName = session_->Lobby().ServerTitle;
+    config.GameId = std::random_device{}();
+    for (const TPlayer& client : clients) {
+      config.Peers.push_back({NetDestination(client.Address), static_cast<std::uint8_t>(client.Colour)});
+      config.ClientNames.push_back({static_cast<std::uint8_t>(client.Colour), client.Name});
+    }
+  } else {
+    const std::optional<std::string> server = session_->ServerAddress();
+    if (!server) return;
+    config.SelfName = session_->ClientName();
+    config.Peers.push_back({NetDestination(*server), 0});
+  }
+  game_->StartArena(std::move(config));
 }
 
 // ---- showing the session --------------------------------------------------------------------------
@@ -127,6 +158,8 @@ void TMainForm::RenderHostPage() {
   ui_->Maps->setEnabled(page.ChoicesEnabled);
   ui_->ServerName->setEnabled(page.ChoicesEnabled);
   ui_->ColorBox->setEnabled(page.ChoicesEnabled);
+  ui_->SharedArena->setEnabled(page.ChoicesEnabled);
+  ui_->SharedArena->setChecked(page.SharedArena);
   ui_->Samples1->setText(Text(page.Status));
   if (page.Announcing && !iserv_->isActive()) iserv_->start();
   if (!page.Announcing) iserv_->stop();

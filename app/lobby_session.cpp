@@ -121,6 +121,37 @@ TSpawnPoint TLobbySession::SpawnForClients() const {
   return {};
 }
 
+TSpawnPoint TLobbySession::SpawnForClient(const std::string& address) {
+  if (!arena_ || lobby_.SpawnCount == 0) return SpawnForClients();
+  const int count = lobby_.SpawnCount;
+  const int hostEntry = lobby_.SpawnIndex >= 1 && lobby_.SpawnIndex <= count ? lobby_.SpawnIndex : 0;
+  if (const auto held = spawn_entries_.find(address); held != spawn_entries_.end()) return lobby_.SpawnTable[held->second];
+  const auto free = [&](int entry) {
+    if (entry == hostEntry) return false;
+    for (const auto& [other, e] : spawn_entries_)
+      if (e == entry) return false;
+    return true;
+  };
+  const auto pick = [&]() -> int {
+    for (int k = 1; k <= count; ++k) {
+      const int entry = (hostEntry + k - 1) % count + 1;
+      if (free(entry)) return entry;
+    }
+    return 0;
+  };
+  int entry = pick();
+  if (entry == 0) {
+    // Every entry is claimed: those still only asking (no row yet) give theirs up.
+    std::erase_if(spawn_entries_, [&](const auto& claim) {
+      return std::none_of(users_.begin(), users_.end(), [&](const TPlayer& p) { return p.Address == claim.first; });
+    });
+    entry = pick();
+  }
+  if (entry == 0) return SpawnForClients();
+  spawn_entries_[address] = entry;
+  return lobby_.SpawnTable[entry];
+}
+
 std::string TLobbySession::TakenColourDigits() const {
   std::string digits;
   for (const TPlayer& p : users_) digits += ColourDigit(p.Colour);
@@ -133,6 +164,8 @@ void TLobbySession::MakeClick(const std::string& map, const std::string& title, 
   host_colour_ = colour;
 
   lobby_.ServerMode = true;
+  arena_ = host_.SharedArena;
+  spawn_entries_.clear();
   host_.MakeEnabled = false;
   host_.StartEnabled = true;
   host_.StopEnabled = true;
@@ -172,6 +205,7 @@ void TLobbySession::StopServButtonClick() {
   host_.Announcing = false;
   for (const TPlayer& client : ClientPlayers()) PushIp(Message(TMessageCode::disconnect_server), client.Address);
   users_.clear();
+  spawn_entries_.clear();
   host_.Status = "Игра остановлена";
   host_.ChoicesEnabled = true;
 }
@@ -216,7 +250,7 @@ void TLobbySession::OnConnectUser(const std::string& payload, const std::string&
       return;
     }
   }
-  const TSpawnPoint spawn = SpawnForClients();
+  const TSpawnPoint spawn = SpawnForClient(from);
   PushIp(Message(TMessageCode::you_connected,
                  EncodeYouConnected({TakenColourDigits(), ToWire(lobby_.MapName), spawn.X, spawn.Y})),
          from);
@@ -248,6 +282,7 @@ void TLobbySession::OnDisconnectUser(const std::string& payload, const std::stri
     removed = kept != users_.end();
     users_.erase(kept, users_.end());
   }
+  if (removed) spawn_entries_.erase(from);
   host_.Status = "Клиент отключился";
   if (removed) Pushmap();  // the clients that stay see the list without the one that left
 }

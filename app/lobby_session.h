@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -45,8 +46,11 @@ struct THostPage {
   bool MakeEnabled = false;
   bool StartEnabled = false;
   bool StopEnabled = false;
-  bool ChoicesEnabled = true;  // the map, server name and colour boxes
+  bool ChoicesEnabled = true;  // the map, server name and colour boxes, the arena check box
+  // "Общая арена": the players share one arena and see and meet each other's trails. Read
+  // when the game is created and fixed while it exists.
   bool Announcing = false;     // the presence broadcast timer runs
+  bool SharedArena = true;
   std::string Status;
 };
 
@@ -105,6 +109,10 @@ class TLobbySession {
   // colour); on a client, the address of the server it joins, while a join is under way.
   std::vector<TPlayer> ClientPlayers() const;
   std::optional<std::string> ServerAddress() const;
+  // The host's game is played in a shared arena (chosen when it was created).
+  bool SharedArenaGame() const { return lobby_.ServerMode && arena_; }
+  // The client's own name, as typed on the join page.
+  const std::string& ClientName() const { return name_; }
 
   // Random choices (colour and map): uniform in 0 .. count - 1.
   int RandomIndex(int count);
@@ -161,6 +169,9 @@ class TLobbySession {
   void Launch(int colour, const std::vector<std::string>& clients);
 
   TSpawnPoint SpawnForClients() const;
+  // The spawn point told to the client at `address`: the host's own without a shared arena
+  // (every game is played apart); in one, a spawn point of its own (see spawn_entries_).
+  TSpawnPoint SpawnForClient(const std::string& address);
   std::string TakenColourDigits() const;
   void FillClientColours(const std::string& taken);
   void ShowJoinUnderWay();
@@ -180,5 +191,10 @@ class TLobbySession {
   static constexpr int kStartRepeats = 2;
   int start_repeats_ = 0;  // presence ticks still to send game_start again on
   int preferred_colour_ = -1;
+  bool arena_ = false;  // the game was created with a shared arena
+  // In a shared arena each player starts on a spawn point of its own: the host on the entry
+  // it took, and each address asking to join on the first entry after it (going round the
+  // filled entries) that no other client holds. By address; released when its row goes.
+  std::map<std::string, int> spawn_entries_;
   std::mt19937 random_;
 };

@@ -130,6 +130,7 @@ void TMainForm::BindWidgets() {
   // `activated` fires only for the user's choices, so selecting from code raises nothing.
   bind(ui_->Maps, &QComboBox::activated, &TMainForm::MapsChange);
   bind(ui_->ColorBox, &QComboBox::activated, &TMainForm::ColorBoxChange);
+  bind(ui_->SharedArena, &QCheckBox::toggled, &TMainForm::SharedArenaChange);
   bind(ui_->ClientColor, &QComboBox::activated, &TMainForm::ClientColorChange);
   ui_->ClientColor->setContextMenuPolicy(Qt::CustomContextMenu);
   bind(ui_->ClientColor, &QWidget::customContextMenuRequested, &TMainForm::ClientColorContextPopup);

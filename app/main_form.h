@@ -88,6 +88,10 @@ class TMainForm : public QWidget {
 
   // Colour boxes changed by the user.
   void ColorBoxChange();
+  // The "Общая арена" box changed by the user.
+  void SharedArenaChange();
+  // After the launch: the game's shared arena, when there is one to play.
+  void StartArena(int colour);
   void ClientColorChange();
 
   // Host side.

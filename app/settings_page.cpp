@@ -60,6 +60,7 @@ void TMainForm::ApplySettings(const TUserSettings& s) {
       ui_->Maps->setCurrentIndex(-1);  // no longer readable: as if none was kept
     }
   }
+  ui_->SharedArena->setChecked(s.SharedArena);
   CanStart();
   session_->SetPreferredColour(s.ClientColour);
 
@@ -81,6 +82,7 @@ void TMainForm::ReadSettings(TUserSettings& s) const {
   s.HostColour = host >= 0 && host < kColourCount ? host : -1;
   s.Map = ListsMap(read_map_) && ui_->Maps->currentText().toStdString() == read_map_ ? read_map_ : std::string();
   s.ClientColour = session_->PreferredColour();
+  s.SharedArena = ui_->SharedArena->isChecked();
   const QTreeWidget* list = ui_->Buttons;
   for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(kMovementCount); ++i)
     if (const auto key = KeyListCode(list->topLevelItem(i)->text(1).toStdString())) s.Keys[static_cast<std::size_t>(i)] = *key;
@@ -98,6 +100,6 @@ void TMainForm::WatchChoices(std::function<void()> changed) {
   for (QLineEdit* edit : {ui_->ServerName, ui_->ClientName, ui_->IpEdit}) connect(edit, &QLineEdit::textChanged, this, notify);
   for (QComboBox* box : std::initializer_list<QComboBox*>{ui_->ColorBox, ui_->ClientColor, ui_->Maps}) connect(box, &QComboBox::activated, this, notify);
   for (QComboBox* box : {ui_->MonitorSize, ui_->Delph}) connect(box, &QComboBox::currentIndexChanged, this, notify);
-  for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256}) connect(box, &QCheckBox::toggled, this, notify);
+  for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256, ui_->SharedArena}) connect(box, &QCheckBox::toggled, this, notify);
   connect(ui_->Buttons, &QTreeWidget::itemChanged, this, notify);
 }

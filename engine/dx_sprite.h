@@ -296,6 +296,7 @@ class TCustomDXSpriteEngine : public TComponent {
   ~TCustomDXSpriteEngine() override;
 
   TSpriteEngine& SpriteRoot() { return *root_; }
+  const TSpriteEngine& SpriteRoot() const { return *root_; }
   TCustomDXDraw* DXDraw() const { return dxdraw_; }
   // Unregisters from the previous display and registers with the new one (which tells
   // the engine at once when it is already running). Null drops the binding.

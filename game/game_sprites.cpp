@@ -55,33 +55,48 @@ void TGero::Step(int lagCount) {
 }
 
 void TGero::LayTrail() {
+  const TLine& line = MakeTrailSegment(*OwnerEngine(), field_.Main, Colour, X - kSegmentBack * TableCos(Turn) + kSegmentShift,
+                                       Y - kSegmentBack * TableSin(Turn) + kSegmentShift);
+  if (field_.Observer != nullptr) field_.Observer->TrailLaid(line);
+}
+
+void TGero::HandleHit(TSprite& other, bool&) {
+  if (dynamic_cast<TLine*>(&other) == nullptr && dynamic_cast<TWall*>(&other) == nullptr) return;
+  // Centred on the vehicle, in floating point: with 111 x 104 over 40 x 38, X - 35.5, Y - 33.
+  const TPictureCollectionItem& picture = field_.Main.Items().FindByName("Boom");
+  const TBoom& boom = MakeExplosion(*OwnerEngine(), field_.Main, X - picture.EffectiveWidth() / 2.0 + Width / 2.0,
+                                    Y - picture.EffectiveHeight() / 2.0 + Height / 2.0);
+  if (field_.Observer != nullptr) field_.Observer->Exploded(boom);
+  Kill();  // the query ends with the killed source: one explosion per vehicle
+}
+
+TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t colour, double x, double y) {
   // The picture first: a missing one leaves no segment without a picture behind.
-  TPictureCollectionItem& picture = field_.Main.Items().FindByName("Line" + std::to_string(Colour));
-  TLine& line = TSprite::Create<TLine>(*OwnerEngine());
+  TPictureCollectionItem& picture = main.Items().FindByName("Line" + std::to_string(colour));
+  TLine& line = TSprite::Create<TLine>(parent);
   line.ImageItem = &picture;
-  line.X = X - kSegmentBack * TableCos(Turn) + kSegmentShift;
-  line.Y = Y - kSegmentBack * TableSin(Turn) + kSegmentShift;
+  line.X = x;
+  line.Y = y;
   line.Width = picture.EffectiveWidth();
   line.Height = picture.EffectiveHeight();
   line.FrameCount = picture.NumPatterns();
   line.FrameLoop = true;
   line.FrameStep = kTrailFrameStep;
+  return line;
 }
 
-void TGero::HandleHit(TSprite& other, bool&) {
-  if (dynamic_cast<TLine*>(&other) == nullptr && dynamic_cast<TWall*>(&other) == nullptr) return;
-  TPictureCollectionItem& picture = field_.Main.Items().FindByName("Boom");
-  TBoom& boom = TSprite::Create<TBoom>(*OwnerEngine());
+TBoom& MakeExplosion(TSprite& parent, TCustomDXImageList& main, double x, double y) {
+  TPictureCollectionItem& picture = main.Items().FindByName("Boom");
+  TBoom& boom = TSprite::Create<TBoom>(parent);
   boom.ImageItem = &picture;
   boom.Width = picture.EffectiveWidth();
   boom.Height = picture.EffectiveHeight();
-  // Centred on the vehicle, in floating point: with 111 x 104 over 40 x 38, X - 35.5, Y - 33.
-  boom.X = X - boom.Width / 2.0 + Width / 2.0;
-  boom.Y = Y - boom.Height / 2.0 + Height / 2.0;
+  boom.X = x;
+  boom.Y = y;
   boom.SetDepth(1);
   boom.FrameCount = picture.NumPatterns();
   boom.FrameStep = kBoomFrameStep;
-  Kill();  // the query ends with the killed source: one explosion per vehicle
+  return boom;
 }
 
 }  // namespace quellrun

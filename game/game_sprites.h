@@ -18,15 +18,27 @@ struct TView {
 };
 
 class TGero;
+class TLine;
+class TBoom;
+
+// Told what the local vehicle leaves behind, as it happens (during the step pass).
+class TPlayObserver {
+ public:
+  virtual ~TPlayObserver() = default;
+  virtual void TrailLaid(const TLine& segment) = 0;
+  virtual void Exploded(const TBoom& explosion) = 0;
+};
 
 // What the game's sprites read and write of their window: the input states, the display's
-// surface size, the picture list Main, the view, and which vehicle is the local one.
+// surface size, the picture list Main, the view, which vehicle is the local one, and who
+// wants to hear of its trail and explosion.
 struct TPlayField {
   TCustomDXInput& Input;
   TCustomDXDraw& Draw;
   TCustomDXImageList& Main;
   TView& View;
-  TGero* LocalVehicle = nullptr;  // cleared when that vehicle is freed
+  TGero* LocalVehicle = nullptr;       // cleared when that vehicle is freed
+  TPlayObserver* Observer = nullptr;   // none: nobody listens
 };
 
 // Rules of play.
@@ -72,6 +84,12 @@ class TGero : public TImageSprite {
 
   TPlayField& field_;
 };
+
+// A trail segment in colour `colour` (picture "Line<colour>" of `main`) with its top-left
+// corner at (x, y), made as the last child of `parent`: 8 x 8, two patterns, looping.
+TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t colour, double x, double y);
+// An explosion (picture "Boom" of `main`) with its top-left corner at (x, y), at depth 1.
+TBoom& MakeExplosion(TSprite& parent, TCustomDXImageList& main, double x, double y);
 
 // v rounded to the nearest integer, halves to the even neighbour, held to 32 bits.
 std::int32_t RoundHalfEven(double v);

@@ -108,11 +108,21 @@ void TGameWindow::TimerTick(int lagCount) {
   pace.presented = DXTimer1Timer(lagCount);
 }
 
+void TGameWindow::StartArena(arena::TArenaConfig config, TArenaLink& link) {
+  arena_ = std::make_unique<TArenaPlay>(std::move(config), link, services_.Clock, Field, DxSprite.SpriteRoot());
+}
+
+std::string TGameWindow::Record() const {
+  if (arena_) return arena_->Record();
+  return kRecordHeading + TrailRecord(DxSprite.SpriteRoot());
+}
+
 bool TGameWindow::DXTimer1Timer(int lagCount) {
   if (!DXDraw.CanDrawNow()) return false;
   DxInput.Poll();
   DxSprite.MoveSprites(lagCount);
   DxSprite.SweepSprites();
+  if (arena_) arena_->Exchange();
   DXDraw.BackSurface()->FillSolid(0);
   if (CursorPos().X == 0) View.X += kEdgeScroll;
   if (CursorPos().X == DXDraw.SurfaceWidth() - 1) View.X -= kEdgeScroll;
@@ -121,6 +131,11 @@ bool TGameWindow::DXTimer1Timer(int lagCount) {
   DxSprite.SpriteRoot().X = View.X;
   DxSprite.SpriteRoot().Y = View.Y;
   DxSprite.PaintSprites();
+  if (arena_ && services_.Text != nullptr) {
+    const std::vector<TOverlayItem> overlay =
+        arena_->Overlay(DXDraw.SurfaceWidth(), DXDraw.SurfaceHeight(), *services_.Text);
+    services_.Text->Draw(*DXDraw.BackSurface(), overlay);
+  }
   DXDraw.PresentFrame();
   DxInput.Poll();
   return true;

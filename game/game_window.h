@@ -4,6 +4,7 @@
 // events the shell forwards.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "engine/dx_timer.h"
 #include "engine/image_list.h"
 #include "game/game_form_layout.h"
+#include "engine/text_painter.h"
+#include "game/arena_play.h"
 #include "game/game_sprites.h"
 
 namespace quellrun {
@@ -28,6 +31,8 @@ struct TGameServices {
   TIdleHook& Idle;
   TActivationSource& Activation;
   TCursorSource& Cursor;
+  // Draws text over the frame (the shared arena's overlay); none: no overlay is drawn.
+  TTextPainter* Text = nullptr;
 };
 
 // Choices made before the window is built (a settings page); an empty field keeps the
@@ -73,6 +78,15 @@ class TGameWindow {
   // The vehicle Start made, until it is freed.
   TGero* LocalVehicle() const { return Field.LocalVehicle; }
 
+  // Joins the shared arena of this game through `link` (which outlives the window object):
+  // from the next tick on, each tick exchanges what happened with the other players after
+  // the step pass, and the overlay is drawn over the frame before it is presented.
+  void StartArena(arena::TArenaConfig config, TArenaLink& link);
+  TArenaPlay* Arena() const { return arena_.get(); }
+  // A record of the game as the sprite tree holds it: the arena's (players, segments,
+  // explosions) when one is played, else the trail segments.
+  std::string Record() const;
+
   // The frame loop: one tick with the milliseconds since the previous one. Answers true
   // when it got past the display's CanDrawNow gate (and so presented a frame).
   bool DXTimer1Timer(int lagCount);
@@ -105,6 +119,8 @@ class TGameWindow {
   std::uint64_t ticks_ = 0;
   std::int32_t outWidth_ = 0;
   std::int32_t outHeight_ = 0;
+  // Declared last: it leaves the play field before the field goes.
+  std::unique_ptr<TArenaPlay> arena_;
 };
 
 }  // namespace quellrun

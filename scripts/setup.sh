@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libsdl2-gfx-dev
   clang libclang-rt-14-dev
   iproute2 util-linux
-  xvfb xdotool x11-apps x11-utils imagemagick
+  xvfb xdotool x11-apps x11-utils imagemagick nftables
   desktop-file-utils dpkg-dev
 )
 

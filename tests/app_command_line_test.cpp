@@ -36,12 +36,34 @@ TEST(CommandLine, ArgumentsGiveTheirAction) {
       {{"-platform"}, A::Refuse},  // its value is missing
       {{"-reverse=yes"}, A::Refuse},
       {{"--bogus", "--help"}, A::Refuse},
+      {{"--game-log", "round.txt"}, A::Run},
+      {{"--game-log"}, A::Refuse},  // its value is missing
+      {{"--game-log="}, A::Refuse},
+      {{"--arena-delay=20:10"}, A::Run},
+      {{"--arena-delay", "20:10:5"}, A::Run},
+      {{"--arena-delay", "20:10:5:1"}, A::Refuse},
+      {{"--arena-delay", "-5"}, A::Refuse},
+      {{"--arena-delay", "20:x"}, A::Refuse},
+      {{"--arena-delay", "20:10:101"}, A::Refuse},
+      {{"--arena-delay", "99999"}, A::Refuse},
+      {{"-game-log", "x"}, A::Refuse},
   };
   for (const auto& c : cases) {
     std::string shown;
     for (const char* a : c.arguments) shown += std::string(a) + " ";
     EXPECT_EQ(ParseCommandLine(c.arguments).Action, c.action) << shown;
   }
+}
+
+TEST(CommandLine, TheGameLogAndTheArenaDelayAreTakenWithTheirValues) {
+  const std::vector<const char*> args = {"--arena-delay", "20:10:5", "-platform", "offscreen", "--game-log=/tmp/r.txt"};
+  const TCommandLine line = ParseCommandLine(args);
+  EXPECT_EQ(line.Action, TCommandLineAction::Run);
+  EXPECT_EQ(line.GameLog, "/tmp/r.txt");
+  EXPECT_EQ(line.ArenaDelay.DelayMs, 20u);
+  EXPECT_EQ(line.ArenaDelay.JitterMs, 10u);
+  EXPECT_EQ(line.ArenaDelay.DuplicatePercent, 5);
+  EXPECT_FALSE(ParseCommandLine(std::vector<const char*>{}).ArenaDelay.Active());
 }
 
 TEST(CommandLine, AnswersGoToTheRightStreamWithTheirStatus) {

@@ -108,11 +108,12 @@ struct TSession {
     for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(column);
     return rows;
   }
-  // Creates a game on `map` as host `name` in colour `colour`.
-  void Create(const QString& map = "trio.map", const QString& name = "Host", int colour = 0) {
+  // Creates a game on `map` as host `name` in colour `colour`, with or without a shared arena.
+  void Create(const QString& map = "trio.map", const QString& name = "Host", int colour = 0, bool sharedArena = false) {
     Pick(w().Maps, map);
     w().ServerName->setText(name);
     Pick(w().ColorBox, ColourNames()[colour]);
+    if (w().SharedArena->isChecked() != sharedArena) QTest::mouseClick(w().SharedArena, Qt::LeftButton);
     ASSERT_TRUE(w().Make->isEnabled());
     QTest::mouseClick(w().Make, Qt::LeftButton);
   }
@@ -227,6 +228,41 @@ TEST(LobbyHost, AdmitsClientsChecksNamesColoursAndRoom) {
   // Three rows on a map of three spawn points: full.
   s.From(kStranger, Msg(TMessageCode::connect_user, "Dan"));
   EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::err_max_players), kStranger}}));
+}
+
+TEST(LobbyHost, InASharedArenaEachClientIsToldASpawnPointOfItsOwn) {
+  TSession s;
+  EXPECT_TRUE(s.w().SharedArena->isChecked());  // chosen unless the player says otherwise
+  s.Create("trio.map", "Host", 0, true);         // spawns (1,1) (3,1) (3,2); the host takes (1,1)
+  EXPECT_FALSE(s.w().SharedArena->isEnabled());   // fixed while the game exists
+  s.TakeSent();
+  s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
+  s.From(kClientC, Msg(TMessageCode::connect_user, "Cid"));
+  s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));  // asking again: the same point
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "0;trio.map;3;1"), kClientB},
+                                              {Msg(TMessageCode::you_connected, "0;trio.map;3;2"), kClientC},
+                                              {Msg(TMessageCode::you_connected, "0;trio.map;3;1"), kClientB}}));
+  // Bob joins; a stranger asking when every point is claimed takes Cid's (Cid only asked);
+  // when Bob leaves his point is free again, and Cid, asking again, gets it.
+  s.From(kClientB, Msg(TMessageCode::connect_user_ok, "Bob1"));
+  s.TakeSent();
+  s.From(kStranger, Msg(TMessageCode::connect_user, "Dan"));
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "01;trio.map;3;2"), kStranger}}));
+  s.From(kClientB, Msg(TMessageCode::disconnect_user, "Bob"));
+  s.TakeSent();
+  s.From(kClientC, Msg(TMessageCode::connect_user, "Cid"));
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "0;trio.map;3;1"), kClientC}}));
+
+  // Without the arena every client is told the host's own point, as the lobby always did.
+  s.lobby->StopServButtonClick();
+  s.Create("trio.map", "Host", 0, false);
+  EXPECT_TRUE(s.w().SharedArena->isEnabled() == false && !s.w().SharedArena->isChecked());
+  s.TakeSent();
+  s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
+  s.From(kClientC, Msg(TMessageCode::connect_user, "Cid"));
+  const std::string hostPoint = std::to_string(s.state().SpawnX) + ";" + std::to_string(s.state().SpawnY);
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "0;trio.map;" + hostPoint), kClientB},
+                                              {Msg(TMessageCode::you_connected, "0;trio.map;" + hostPoint), kClientC}}));
 }
 
 TEST(LobbyHost, MalformedJoinsAreDroppedWhole) {

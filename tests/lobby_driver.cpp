@@ -4,13 +4,14 @@
 //
 //   type W TEXT     types TEXT into the edit W, key by key
 //   clear W         empties the edit W
-//   click W         clicks the button W
+//   click W         clicks the button or check box W
 //   pick W TEXT     picks the entry TEXT in the drop-down W, as a user does
 //   clickrow W TEXT clicks the row of list W whose first column is TEXT
 //   check W 1|0     ticks or clears the check box W, as a click does
 //   key W ROW KEY   selects row ROW of the key list W and presses Qt key number KEY on it
 //   text W          the text of a label, edit or drop-down
 //   enabled W       1 or 0
+//   checked W       1 or 0 for the check box W
 //   items W         the entries of a drop-down, tab-separated
 //   rows W          the rows of a list, tab-separated, each "name|address|colour|icon"
 //                   where icon is 1 when the row shows icon `colour` of `Colors`
@@ -18,10 +19,18 @@
 //   chatlines       the chat window's lines, tab-separated
 //   game            the game window: "ticks x y turn" (frame-loop ticks so far, and the
 //                   local vehicle's place and heading), or "ticks -" without a vehicle
+//   drive K down|up presses or lets go the key K (Left, Right) in the game window
+//   gamelog FILE    writes the game's record (players, trail segments, explosions) to FILE
+//   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
+//   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
+//                   times its events were laid and made (EventTimes) to FILE
 //   quit            ends the program
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,6 +46,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/game_form.h"
 #include "app/program_windows.h"
 #include "scratch_config.h"
@@ -90,7 +100,7 @@ class TDriver {
       return Ok();
     }
     if (cmd == "click") {
-      auto* b = Find<QPushButton>(name);
+      auto* b = Find<QAbstractButton>(name);
       if (!b) return Missing(name);
       if (!b->isEnabled()) return QStringLiteral("ERR disabled");
       QTest::mouseClick(b, Qt::LeftButton);
@@ -186,6 +196,47 @@ class TDriver {
       else
         state += QStringLiteral(" -");
       return Ok(state);
+    }
+    if (cmd == "checked") {
+      auto* b = Find<QAbstractButton>(name);
+      if (!b) return Missing(name);
+      return Ok(b->isChecked() ? "1" : "0");
+    }
+    if (cmd == "drive") {
+      TGameForm* form = lobby_.GameWindow();
+      const QString key = name, how = f.value(2);
+      const Qt::Key code = key == "Left" ? Qt::Key_Left : key == "Right" ? Qt::Key_Right : Qt::Key_unknown;
+      if (!form || code == Qt::Key_unknown || (how != "down" && how != "up")) return QStringLiteral("ERR bad key command");
+      QKeyEvent e(how == "down" ? QEvent::KeyPress : QEvent::KeyRelease, code, Qt::NoModifier);
+      QApplication::sendEvent(form->focusWidget() ? form->focusWidget() : form, &e);
+      return Ok();
+    }
+    if (cmd == "gamelog") {
+      TGameForm* form = lobby_.GameWindow();
+      if (!form) return Missing("game window");
+      QFile file(name);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("ERR cannot write");
+      file.write(QByteArray::fromStdString(form->GameRecord()));
+      return Ok();
+    }
+    if (cmd == "arenadelay") {
+      TGameForm* form = lobby_.GameWindow();
+      const QByteArray value = name.toUtf8();
+      const std::vector<const char*> args = {"--arena-delay", value.constData()};
+      const TCommandLine line = ParseCommandLine(args);
+      if (!form || line.Action != TCommandLineAction::Run) return QStringLiteral("ERR bad delay");
+      form->SetArenaDelay(line.ArenaDelay);
+      return Ok();
+    }
+    if (cmd == "arenastats") {
+      TGameForm* form = lobby_.GameWindow();
+      const quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
+      if (!arena) return QStringLiteral("ERR no arena");
+      QFile file(name);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("ERR cannot write");
+      file.write(QByteArray::fromStdString(arena->EventTimes()));
+      const auto& t = arena->Sent();
+      return Ok(QStringLiteral("%1 %2 %3 %4").arg(t.Datagrams).arg(t.Bytes).arg(t.Largest).arg(arena->Tick()));
     }
     if (cmd == "quit") {
       QApplication::quit();

@@ -67,6 +67,8 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
   host.Do({"pick", "Maps", "fortress.map"});
   host.Do({"type", "ServerName", "Крепость"});
   host.Do({"pick", "ColorBox", "Красный"});
+  host.Do({"click", "SharedArena"});  // each plays apart, as the game always could
+  ASSERT_EQ(host.Do({"checked", "SharedArena"}), "0");
   host.Do({"click", "Make"});
   client.Do({"click", "LocalConnectButton"});
   const auto listed = [](const QString& r) { return r.startsWith("Крепость|" + Address(1) + "|"); };
@@ -126,6 +128,67 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
   EXPECT_LE(CountPixels(hostShot, kPicture, Red).Around.height(), 12);
 
   // Escape ends both programs cleanly.
+  ASSERT_TRUE(hostScreen.Key("Escape"));
+  ASSERT_TRUE(clientScreen.Key("Escape"));
+  EXPECT_EQ(host.WaitForExit(20000), 0);
+  EXPECT_EQ(client.WaitForExit(20000), 0);
+}
+
+TEST(LobbyGameOnXvfb, InASharedArenaBothWindowsShowBothTrails) {
+  QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
+  if (!TXvfb::Installed()) GTEST_SKIP() << "Xvfb, xwd or xdotool is not installed (scripts/setup.sh installs them)";
+  TNamespaceNetwork net;
+  bool ok = net.AddBridge("qrabr0");
+  for (int h = 1; h <= 2 && ok; ++h)
+    ok = net.AddHost("qrarena" + std::to_string(h)) &&
+         net.Link("qrarena" + std::to_string(h), "qrabr0", "qrav" + std::to_string(h), "qrap" + std::to_string(h),
+                  Address(h).toStdString() + "/24", true);
+  ASSERT_TRUE(ok) << "could not make the namespace hosts";
+  TXvfb hostScreen({"1920x1080x24"}), clientScreen({"1920x1080x24"});
+  ASSERT_TRUE(hostScreen.Ok() && clientScreen.Ok()) << "Xvfb did not start";
+
+  QTemporaryDir work;
+  ASSERT_TRUE(QDir(work.path()).mkdir("maps"));
+  ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/duel.map", work.filePath("maps/duel.map")));
+  QDir().mkpath(kShots);
+  auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };
+  TLobby host("qrarena1", work.path(), env(hostScreen)), client("qrarena2", work.path(), env(clientScreen));
+  ASSERT_TRUE(host.Started() && client.Started());
+
+  // The shared arena is the create page's default; a small map that the screen shows whole.
+  host.Do({"pick", "Maps", "duel.map"});
+  host.Do({"type", "ServerName", "Дуэль"});
+  host.Do({"pick", "ColorBox", "Красный"});
+  ASSERT_EQ(host.Do({"checked", "SharedArena"}), "1");
+  host.Do({"click", "Make"});
+  client.Do({"click", "LocalConnectButton"});
+  const auto listed = [](const QString& r) { return r.startsWith("Дуэль|" + Address(1) + "|"); };
+  ASSERT_TRUE(listed(client.WaitFor({"rows", "Servers"}, listed, 10000)));
+  client.Do({"clickrow", "Servers", "Дуэль"});
+  client.Do({"type", "ClientName", "Bob"});
+  client.Do({"click", "ConnectB"});
+  ASSERT_EQ(client.WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
+  client.Do({"pick", "ClientColor", "Зелёный"});
+  client.Do({"click", "ConnectB"});
+  ASSERT_EQ(client.WaitText("Samples2", "Подключились удачно"), "Подключились удачно");
+  host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 1; });
+  host.Do({"click", "Start"});
+
+  // Each window shows its own trail and the other player's, each in its owner's colour,
+  // below the players' list in the top-left corner (whose colour marks do not count).
+  const QRect field = kPicture.adjusted(0, 160, 0, 0);
+  for (auto [screen, name] : {std::pair{&hostScreen, "host"}, std::pair{&clientScreen, "client"}}) {
+    QImage shot;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shot = screen->Screenshot();
+          return !shot.isNull() && CountPixels(shot, field, Red).Count > 100 && CountPixels(shot, field, Green).Count > 100;
+        },
+        20000))
+        << name;
+    shot.save(kShots + "/shared_arena_" + name + ".png");
+  }
+
   ASSERT_TRUE(hostScreen.Key("Escape"));
   ASSERT_TRUE(clientScreen.Key("Escape"));
   EXPECT_EQ(host.WaitForExit(20000), 0);
