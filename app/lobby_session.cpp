@@ -126,17 +126,27 @@ TSpawnPoint TLobbySession::SpawnForClient(const std::string& address) {
   const int count = lobby_.SpawnCount;
   const int hostEntry = lobby_.SpawnIndex >= 1 && lobby_.SpawnIndex <= count ? lobby_.SpawnIndex : 0;
   if (const auto held = spawn_entries_.find(address); held != spawn_entries_.end()) return lobby_.SpawnTable[held->second];
-  const auto free = [&](int entry) {
-    if (entry == hostEntry) return false;
+  const auto claimed = [&](int entry) {
+    if (entry == hostEntry) return true;
     for (const auto& [other, e] : spawn_entries_)
-      if (e == entry) return false;
+      if (e == entry) return true;
+    return false;
+  };
+  // Everyone starts heading the same way, so a point on a row another player starts on
+  // (or next to it) puts one of them straight into the other's trail: such points come
+  // last.
+  const auto apart = [&](int entry) {
+    const std::int32_t row = lobby_.SpawnTable[entry].Y;
+    for (int e = 1; e <= count; ++e)
+      if (e != entry && claimed(e) && std::abs(lobby_.SpawnTable[e].Y - row) < 2) return false;
     return true;
   };
   const auto pick = [&]() -> int {
-    for (int k = 1; k <= count; ++k) {
-      const int entry = (hostEntry + k - 1) % count + 1;
-      if (free(entry)) return entry;
-    }
+    for (const bool wantApart : {true, false})
+      for (int k = 1; k <= count; ++k) {
+        const int entry = (hostEntry + k - 1) % count + 1;
+        if (!claimed(entry) && (!wantApart || apart(entry))) return entry;
+      }
     return 0;
   };
   int entry = pick();

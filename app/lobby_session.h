@@ -194,7 +194,8 @@ class TLobbySession {
   bool arena_ = false;  // the game was created with a shared arena
   // In a shared arena each player starts on a spawn point of its own: the host on the entry
   // it took, and each address asking to join on the first entry after it (going round the
-  // filled entries) that no other client holds. By address; released when its row goes.
+  // filled entries) that no other client holds, preferring rows no other player starts on.
+  // By address; released when its row goes.
   std::map<std::string, int> spawn_entries_;
   std::mt19937 random_;
 };

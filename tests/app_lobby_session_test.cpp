@@ -265,6 +265,19 @@ TEST(LobbyHost, InASharedArenaEachClientIsToldASpawnPointOfItsOwn) {
                                               {Msg(TMessageCode::you_connected, "0;trio.map;" + hostPoint), kClientC}}));
 }
 
+TEST(LobbyHost, InASharedArenaPointsOnRowsNobodyStartsOnComeFirst) {
+  // Everyone heads right: a client placed on the host's row would start in its line.
+  TSession s;
+  s.dir.Write("spread.map", "6\n6\n#######\n#A   A#\n#     #\n#     #\n#     #\n#A    #\n#######\n");
+  s.lobby->go();
+  s.Create("spread.map", "Host", 0, true);  // spawns (1,1) (5,1) (1,5); the host takes (1,1)
+  s.TakeSent();
+  s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
+  s.From(kClientC, Msg(TMessageCode::connect_user, "Cid"));  // only the host's row is left
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "0;spread.map;1;5"), kClientB},
+                                              {Msg(TMessageCode::you_connected, "0;spread.map;5;1"), kClientC}}));
+}
+
 TEST(LobbyHost, MalformedJoinsAreDroppedWhole) {
   TSession s;
   s.Create();
