@@ -20,18 +20,6 @@ using namespace quellrun::testing;
 
 namespace {
 
-const QString kShots = QStringLiteral(QUELLRUN_BINARY_DIR "/tests/screenshots");
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
-
 constexpr unsigned kTitleDecoration = 0x8;  // the Motif hints' bit for a title bar
 
 // The heading in the driver's "ticks x y turn" answer; 0 without a vehicle.

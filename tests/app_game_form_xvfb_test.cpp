@@ -19,18 +19,6 @@ using namespace quellrun::testing;
 
 namespace {
 
-const QString kShots = QStringLiteral(QUELLRUN_BINARY_DIR "/tests/screenshots");
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
-
 bool AllBlack(const QImage& image) { return !image.isNull() && CountPixels(image, image.rect(), NotBlack).Count == 0; }
 
 TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {

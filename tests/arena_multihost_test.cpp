@@ -57,28 +57,10 @@ TEST(ArenaMultiHost, ThreeProgramsAgreeOnEverySegmentDespiteLossAndDelay) {
   TLobby host(Netns(1), work.path(), offscreen), ann(Netns(2), work.path(), offscreen), bob(Netns(3), work.path(), offscreen);
   ASSERT_TRUE(host.Started() && ann.Started() && bob.Started());
 
-  host.Do({"pick", "Maps", "arena.map"});
-  host.Do({"type", "ServerName", "Хозяин"});
-  host.Do({"pick", "ColorBox", "Красный"});
   ASSERT_EQ(host.Do({"checked", "SharedArena"}), "1");
-  host.Do({"click", "Make"});
-  struct TJoin {
-    TLobby* lobby;
-    const char* name;
-    const char* colour;
-  };
-  for (const TJoin& j : {TJoin{&ann, "Ann", "Зелёный"}, TJoin{&bob, "Bob", "Синий"}}) {
-    j.lobby->Do({"click", "LocalConnectButton"});
-    const auto listed = [](const QString& r) { return r.startsWith("Хозяин|" + Address(1) + "|"); };
-    ASSERT_TRUE(listed(j.lobby->WaitFor({"rows", "Servers"}, listed, 10000)));
-    j.lobby->Do({"clickrow", "Servers", "Хозяин"});
-    j.lobby->Do({"type", "ClientName", j.name});
-    j.lobby->Do({"click", "ConnectB"});
-    ASSERT_EQ(j.lobby->WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
-    j.lobby->Do({"pick", "ClientColor", j.colour});
-    j.lobby->Do({"click", "ConnectB"});
-    ASSERT_EQ(j.lobby->WaitText("Samples2", "Подключились удачно"), "Подключились удачно");
-  }
+  ASSERT_TRUE(CreateGame(host, "arena.map", "Хозяин", "Красный", true));
+  ASSERT_TRUE(JoinGame(ann, "Хозяин", Address(1), "Ann", "Зелёный"));
+  ASSERT_TRUE(JoinGame(bob, "Хозяин", Address(1), "Bob", "Синий"));
   host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 2; });
   for (TLobby* p : {&host, &ann, &bob}) p->Do({"arenadelay", "20:10"});
   host.Do({"click", "Start"});

@@ -19,8 +19,6 @@ using namespace quellrun::testing;
 
 namespace {
 
-const QString kShots = QStringLiteral(QUELLRUN_BINARY_DIR "/tests/screenshots");
-
 QString Address(int host) { return QStringLiteral("10.79.0.%1").arg(host); }
 std::string Netns(int host) { return "qrgame" + std::to_string(host); }
 
@@ -63,23 +61,10 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
   TLobby host(Netns(1), work.path(), env(hostScreen)), client(Netns(2), work.path(), env(clientScreen));
   ASSERT_TRUE(host.Started() && client.Started());
 
-  // The host creates a game in red on the largest shipped map; the client joins in green.
-  host.Do({"pick", "Maps", "fortress.map"});
-  host.Do({"type", "ServerName", "Крепость"});
-  host.Do({"pick", "ColorBox", "Красный"});
-  host.Do({"click", "SharedArena"});  // each plays apart, as the game always could
-  ASSERT_EQ(host.Do({"checked", "SharedArena"}), "0");
-  host.Do({"click", "Make"});
-  client.Do({"click", "LocalConnectButton"});
-  const auto listed = [](const QString& r) { return r.startsWith("Крепость|" + Address(1) + "|"); };
-  ASSERT_TRUE(listed(client.WaitFor({"rows", "Servers"}, listed, 10000)));
-  client.Do({"clickrow", "Servers", "Крепость"});
-  client.Do({"type", "ClientName", "Bob"});
-  client.Do({"click", "ConnectB"});
-  ASSERT_EQ(client.WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
-  client.Do({"pick", "ClientColor", "Зелёный"});
-  client.Do({"click", "ConnectB"});
-  ASSERT_EQ(client.WaitText("Samples2", "Подключились удачно"), "Подключились удачно");
+  // The host creates a game in red on the largest shipped map, each to play apart, as the
+  // game always could; the client joins in green.
+  ASSERT_TRUE(CreateGame(host, "fortress.map", "Крепость", "Красный", false));
+  ASSERT_TRUE(JoinGame(client, "Крепость", Address(1), "Bob", "Зелёный"));
   host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 1; });
   host.Do({"click", "Start"});
 
@@ -156,21 +141,9 @@ TEST(LobbyGameOnXvfb, InASharedArenaBothWindowsShowBothTrails) {
   ASSERT_TRUE(host.Started() && client.Started());
 
   // The shared arena is the create page's default; a small map that the screen shows whole.
-  host.Do({"pick", "Maps", "duel.map"});
-  host.Do({"type", "ServerName", "Дуэль"});
-  host.Do({"pick", "ColorBox", "Красный"});
   ASSERT_EQ(host.Do({"checked", "SharedArena"}), "1");
-  host.Do({"click", "Make"});
-  client.Do({"click", "LocalConnectButton"});
-  const auto listed = [](const QString& r) { return r.startsWith("Дуэль|" + Address(1) + "|"); };
-  ASSERT_TRUE(listed(client.WaitFor({"rows", "Servers"}, listed, 10000)));
-  client.Do({"clickrow", "Servers", "Дуэль"});
-  client.Do({"type", "ClientName", "Bob"});
-  client.Do({"click", "ConnectB"});
-  ASSERT_EQ(client.WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
-  client.Do({"pick", "ClientColor", "Зелёный"});
-  client.Do({"click", "ConnectB"});
-  ASSERT_EQ(client.WaitText("Samples2", "Подключились удачно"), "Подключились удачно");
+  ASSERT_TRUE(CreateGame(host, "duel.map", "Дуэль", "Красный", true));
+  ASSERT_TRUE(JoinGame(client, "Дуэль", Address(1), "Bob", "Зелёный"));
   host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 1; });
   host.Do({"click", "Start"});
 

@@ -38,33 +38,12 @@ TEST(LobbyTwoLans, AHostOnTwoNetworkCardsIsFoundOnBothAndChatsOnce) {
   TLobby host("qlhost", dir.path()), ann("qlann", dir.path()), bob("qlbob", dir.path());
   ASSERT_TRUE(host.Started() && ann.Started() && bob.Started());
 
-  host.Do({"pick", "Maps", "trio.map"});
-  host.Do({"type", "ServerName", "Двор"});
-  host.Do({"pick", "ColorBox", "Красный"});
-  host.Do({"click", "Make"});
-
+  ASSERT_TRUE(CreateGame(host, "trio.map", "Двор", "Красный", true));
   // Each client finds the host at the host's address on its own LAN, listed once.
-  struct TClient {
-    TLobby* lobby;
-    const char* name;
-    const char* hostAddress;
-    const char* colour;
-  };
-  for (const TClient& c : {TClient{&ann, "Ann", "10.78.1.1", "Зелёный"}, TClient{&bob, "Bob", "10.78.2.1", "Синий"}}) {
-    SCOPED_TRACE(c.name);
-    c.lobby->Do({"click", "LocalConnectButton"});
-    const QString row = QStringLiteral("Двор|%1|").arg(c.hostAddress);
-    const QString rows = c.lobby->WaitFor({"rows", "Servers"}, [&](const QString& r) { return r.startsWith(row); }, 5000);
-    EXPECT_TRUE(rows.startsWith(row)) << rows.toStdString();
-    EXPECT_EQ(c.lobby->Rows("Servers").size(), 1);
-    c.lobby->Do({"clickrow", "Servers", "Двор"});
-    c.lobby->Do({"type", "ClientName", c.name});
-    c.lobby->Do({"click", "ConnectB"});
-    EXPECT_EQ(c.lobby->WaitText("Samples2", "Запрос принят. Выберите цвет"), "Запрос принят. Выберите цвет");
-    c.lobby->Do({"pick", "ClientColor", c.colour});
-    c.lobby->Do({"click", "ConnectB"});
-    EXPECT_EQ(c.lobby->Text("Samples2"), "Подключились удачно");
-  }
+  EXPECT_TRUE(JoinGame(ann, "Двор", "10.78.1.1", "Ann", "Зелёный"));
+  EXPECT_TRUE(JoinGame(bob, "Двор", "10.78.2.1", "Bob", "Синий"));
+  EXPECT_EQ(ann.Rows("Servers").size(), 1);
+  EXPECT_EQ(bob.Rows("Servers").size(), 1);
   const QString users = "Двор|-|0|1\tAnn|10.78.1.2|1|1\tBob|10.78.2.2|2|1";
   EXPECT_EQ(host.WaitFor({"rows", "Users"}, [&](const QString& r) { return r == users; }), users);
 

@@ -160,3 +160,30 @@ class TLobby {
   QProcess process_;
   bool started_ = false;
 };
+
+// The create page as a player fills it: `map`, the server name, the colour (its name in the
+// colour box) and the shared arena ticked or not; then "Создать". False when a step failed.
+inline bool CreateGame(TLobby& host, const QString& map, const QString& server, const QString& colour, bool sharedArena) {
+  host.Do({"pick", "Maps", map});
+  host.Do({"type", "ServerName", server});
+  host.Do({"pick", "ColorBox", colour});
+  if ((host.Do({"checked", "SharedArena"}) == "1") != sharedArena) host.Do({"click", "SharedArena"});
+  host.Do({"click", "Make"});
+  return host.Text("Samples1") == "Игра \"" + server + "\" создана";
+}
+
+// The join page as a player uses it: waits for `server` to be announced from `address`,
+// picks it, asks to join as `name` and joins in `colour`. False when a step failed.
+inline bool JoinGame(TLobby& client, const QString& server, const QString& address, const QString& name,
+                     const QString& colour) {
+  client.Do({"click", "LocalConnectButton"});
+  const auto listed = [&](const QString& r) { return r.startsWith(server + "|" + address + "|"); };
+  if (!listed(client.WaitFor({"rows", "Servers"}, listed, 10000))) return false;
+  client.Do({"clickrow", "Servers", server});
+  client.Do({"type", "ClientName", name});
+  client.Do({"click", "ConnectB"});
+  if (client.WaitText("Samples2", "Запрос принят. Выберите цвет") != "Запрос принят. Выберите цвет") return false;
+  client.Do({"pick", "ClientColor", colour});
+  client.Do({"click", "ConnectB"});
+  return client.WaitText("Samples2", "Подключились удачно") == "Подключились удачно";
+}

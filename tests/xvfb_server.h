@@ -194,4 +194,20 @@ bool WaitUntil(F&& done, int ms) {
   return true;
 }
 
+#ifdef QUELLRUN_BINARY_DIR
+// Where the end-to-end tests leave their screenshots for a person to look at.
+inline const QString kShots = QStringLiteral(QUELLRUN_BINARY_DIR "/tests/screenshots");
+#endif
+
+// What a shell command prints on its standard output.
+inline std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
+  }
+  return out;
+}
+
 }  // namespace quellrun::testing
