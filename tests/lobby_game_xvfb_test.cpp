@@ -147,15 +147,18 @@ TEST(LobbyGameOnXvfb, InASharedArenaBothWindowsShowBothTrails) {
   host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 1; });
   host.Do({"click", "Start"});
 
-  // Each window shows its own trail and the other player's, each in its owner's colour,
-  // below the players' list in the top-left corner (whose colour marks do not count).
-  const QRect field = kPicture.adjusted(0, 160, 0, 0);
+  // Each window shows its own trail and the other player's, each in its owner's colour
+  // (the colour marks of the players' list in the top-left corner do not count).
+  const QRect list(kPicture.left(), 0, 320, 160);
+  const auto trail = [&](const QImage& shot, bool (*colour)(QRgb)) {
+    return CountPixels(shot, kPicture, colour).Count - CountPixels(shot, list, colour).Count;
+  };
   for (auto [screen, name] : {std::pair{&hostScreen, "host"}, std::pair{&clientScreen, "client"}}) {
     QImage shot;
     EXPECT_TRUE(WaitUntil(
         [&] {
           shot = screen->Screenshot();
-          return !shot.isNull() && CountPixels(shot, field, Red).Count > 100 && CountPixels(shot, field, Green).Count > 100;
+          return !shot.isNull() && trail(shot, Red) > 100 && trail(shot, Green) > 100;
         },
         20000))
         << name;
