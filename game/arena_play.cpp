@@ -27,10 +27,11 @@ std::string Exact(double v) {
   return text;
 }
 
-// The players' colours on screen, as the lobby's colour names show them.
-constexpr TColor kPlayerColours[8] = {
-    MakeColor(230, 40, 40),  MakeColor(60, 200, 60),   MakeColor(60, 110, 240), MakeColor(200, 140, 230),
-    MakeColor(160, 160, 160), MakeColor(250, 150, 30), MakeColor(240, 220, 40), MakeColor(150, 60, 220)};
+// A player's colour as its trail shows it: the lighter pattern's inner edge of "Line<n>".
+TColor PlayerColour(TCustomDXImageList& main, std::uint8_t player) {
+  const TPictureCollectionItem& line = main.Items().FindByName("Line" + std::to_string(player));
+  return line.Picture().PixelColor(9, 2);
+}
 
 }  // namespace
 
@@ -129,7 +130,7 @@ std::vector<TOverlayItem> TArenaPlay::Overlay(std::int32_t surfaceWidth, std::in
   for (std::size_t i = 0; i < players.size(); ++i) {
     const arena::TPlayerView& p = players[i];
     const std::int32_t top = margin * 2 + line * static_cast<std::int32_t>(i);
-    const TColor colour = p.Player < 8 ? kPlayerColours[p.Player] : MakeColor(255, 255, 255);
+    const TColor colour = PlayerColour(field_.Main, p.Player);
     TOverlayItem mark;
     mark.Kind = TOverlayItem::TKind::Panel;
     mark.Box = {margin * 2, top + (line - swatch) / 2, margin * 2 + swatch, top + (line + swatch) / 2};
@@ -159,7 +160,7 @@ std::vector<TOverlayItem> TArenaPlay::Overlay(std::int32_t surfaceWidth, std::in
     } else {
       const auto winner = node_.Roster().find(result.Winner);
       caption.Text = winner != node_.Roster().end() ? winner->second : "?";
-      caption.Colour = result.Winner < 8 ? kPlayerColours[result.Winner] : MakeColor(240, 240, 240);
+      caption.Colour = PlayerColour(field_.Main, result.Winner);
     }
     items.push_back(caption);
   }
