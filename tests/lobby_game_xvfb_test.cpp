@@ -105,7 +105,9 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
       },
       20000));
   later.save(kShots + "/two_players_client_after_the_wall.png");
-  EXPECT_GT(CountPixels(later, kPicture, Green).Around.height(), 16);  // the trail bends
+  // The trail bends: taller than the straight trail of checkpoint 1 (at most 12 pixels), however
+  // few segments the turn laid before the wall.
+  EXPECT_GT(CountPixels(later, kPicture, Green).Around.height(), 12);
 
   // The host, who touched nothing, still drives straight on.
   hostShot = hostScreen.Screenshot();
