@@ -46,10 +46,7 @@ TEST(GameChoicesOnXvfb, AWindowedGameIsAnOrdinaryWindowOfTheChosenSize) {
   game.Do({"pick", "MonitorSize", "600x800"});
   game.Do({"check", "FullScreen", "0"});
   EXPECT_EQ(game.Do({"key", "Buttons", "Влево", QString::number(Qt::Key_Q)}), "Q");
-  game.Do({"pick", "Maps", "arena.map"});
-  game.Do({"type", "ServerName", "xvfb"});
-  game.Do({"pick", "ColorBox", "Красный"});
-  game.Do({"click", "Make"});
+  ASSERT_TRUE(CreateGame(game, "arena.map", "xvfb", "Красный", true));
   game.Do({"click", "Start"});
 
   // The window: 800 x 600 in the middle of the 1920 x 1080 screen, the picture in it 1:1.

@@ -34,10 +34,7 @@ TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
 
   TLobby game({}, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});
   ASSERT_TRUE(game.Started());
-  game.Do({"pick", "Maps", "arena.map"});
-  game.Do({"type", "ServerName", "xvfb"});
-  game.Do({"pick", "ColorBox", "Красный"});
-  game.Do({"click", "Make"});
+  ASSERT_TRUE(CreateGame(game, "arena.map", "xvfb", "Красный", true));
   const QImage lobby = xvfb.Screenshot();
   ASSERT_FALSE(lobby.isNull());
   EXPECT_FALSE(AllBlack(lobby)) << "the lobby should be on the screen";

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "namespace_hosts.h"
 #include "xvfb_server.h"
 
@@ -20,7 +22,6 @@ using namespace quellrun::testing;
 namespace {
 
 QString Address(int host) { return QStringLiteral("10.79.0.%1").arg(host); }
-std::string Netns(int host) { return "qrgame" + std::to_string(host); }
 
 // On 1920 x 1080 the 1280 x 1024 picture is x 285..1634, scaled by 1080/1024. The vehicle's
 // corner sits at the picture's middle before each move and is drawn 8 pixels further:
@@ -41,25 +42,39 @@ int WallsMoved(const QImage& a, const QImage& b) {
   return moved;
 }
 
+// Two players' programs, each on an X server of its own (1920 x 1080, no window manager), on
+// two namespace hosts of a private bridge named after `prefix`, working in a folder that
+// holds the shipped map `map`.
+struct TTwoScreens {
+  TTwoScreens(const std::string& prefix, const char* map) {
+    bool ok = net.AddBridge(prefix + "br0");
+    for (int h = 1; h <= 2 && ok; ++h)
+      ok = net.AddHost(prefix + std::to_string(h)) &&
+           net.Link(prefix + std::to_string(h), prefix + "br0", prefix + "v" + std::to_string(h),
+                    prefix + "p" + std::to_string(h), Address(h).toStdString() + "/24", true);
+    ok = ok && hostScreen.Ok() && clientScreen.Ok() && QDir(work.path()).mkdir("maps") &&
+         QFile::copy(QUELLRUN_SOURCE_DIR "/maps/" + QString(map), work.filePath("maps/" + QString(map)));
+    QDir().mkpath(kShots);
+    if (!ok) return;
+    auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };
+    host = std::make_unique<TLobby>(prefix + "1", work.path(), env(hostScreen));
+    client = std::make_unique<TLobby>(prefix + "2", work.path(), env(clientScreen));
+  }
+  bool Ok() const { return host && client && host->Started() && client->Started(); }
+
+  TNamespaceNetwork net;
+  TXvfb hostScreen{{"1920x1080x24"}}, clientScreen{{"1920x1080x24"}};
+  QTemporaryDir work;
+  std::unique_ptr<TLobby> host, client;
+};
+
 TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
   QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
   if (!TXvfb::Installed()) GTEST_SKIP() << "Xvfb, xwd or xdotool is not installed (scripts/setup.sh installs them)";
-  TNamespaceNetwork net;
-  bool ok = net.AddBridge("qrgbr0");
-  for (int h = 1; h <= 2 && ok; ++h)
-    ok = net.AddHost(Netns(h)) && net.Link(Netns(h), "qrgbr0", "qrgv" + std::to_string(h), "qrgp" + std::to_string(h),
-                                           Address(h).toStdString() + "/24", true);
-  ASSERT_TRUE(ok) << "could not make the namespace hosts";
-  TXvfb hostScreen({"1920x1080x24"}), clientScreen({"1920x1080x24"});
-  ASSERT_TRUE(hostScreen.Ok() && clientScreen.Ok()) << "Xvfb did not start";
-
-  QTemporaryDir work;
-  ASSERT_TRUE(QDir(work.path()).mkdir("maps"));
-  ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/fortress.map", work.filePath("maps/fortress.map")));
-  QDir().mkpath(kShots);
-  auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };
-  TLobby host(Netns(1), work.path(), env(hostScreen)), client(Netns(2), work.path(), env(clientScreen));
-  ASSERT_TRUE(host.Started() && client.Started());
+  TTwoScreens two("qrgame", "fortress.map");
+  ASSERT_TRUE(two.Ok()) << "could not make the namespace hosts, the X servers or the programs";
+  TLobby &host = *two.host, &client = *two.client;
+  TXvfb &hostScreen = two.hostScreen, &clientScreen = two.clientScreen;
 
   // The host creates a game in red on the largest shipped map, each to play apart, as the
   // game always could; the client joins in green.
@@ -124,23 +139,10 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
 TEST(LobbyGameOnXvfb, InASharedArenaBothWindowsShowBothTrails) {
   QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
   if (!TXvfb::Installed()) GTEST_SKIP() << "Xvfb, xwd or xdotool is not installed (scripts/setup.sh installs them)";
-  TNamespaceNetwork net;
-  bool ok = net.AddBridge("qrabr0");
-  for (int h = 1; h <= 2 && ok; ++h)
-    ok = net.AddHost("qrarena" + std::to_string(h)) &&
-         net.Link("qrarena" + std::to_string(h), "qrabr0", "qrav" + std::to_string(h), "qrap" + std::to_string(h),
-                  Address(h).toStdString() + "/24", true);
-  ASSERT_TRUE(ok) << "could not make the namespace hosts";
-  TXvfb hostScreen({"1920x1080x24"}), clientScreen({"1920x1080x24"});
-  ASSERT_TRUE(hostScreen.Ok() && clientScreen.Ok()) << "Xvfb did not start";
-
-  QTemporaryDir work;
-  ASSERT_TRUE(QDir(work.path()).mkdir("maps"));
-  ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/duel.map", work.filePath("maps/duel.map")));
-  QDir().mkpath(kShots);
-  auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };
-  TLobby host("qrarena1", work.path(), env(hostScreen)), client("qrarena2", work.path(), env(clientScreen));
-  ASSERT_TRUE(host.Started() && client.Started());
+  TTwoScreens two("qrarena", "duel.map");
+  ASSERT_TRUE(two.Ok()) << "could not make the namespace hosts, the X servers or the programs";
+  TLobby &host = *two.host, &client = *two.client;
+  TXvfb &hostScreen = two.hostScreen, &clientScreen = two.clientScreen;
 
   // The shared arena is the create page's default; a small map that the screen shows whole.
   ASSERT_EQ(host.Do({"checked", "SharedArena"}), "1");
