@@ -12,6 +12,19 @@ namespace quellrun {
 
 namespace {
 
+// The paint pass visits the sprites on screen in paint order, scattered over the heap and far
+// more of them than the caches hold once trails are long; asking for a sprite's first three
+// cache lines (its place, tree links, and an image sprite's picture and frame) some sprites
+// ahead lets those fetches overlap instead of stalling one after another. Timing only.
+constexpr std::size_t kPrefetchAhead = 8;
+
+void PrefetchSprite(const TSprite* s) {
+  const char* p = reinterpret_cast<const char*>(s);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
+}
+
 // Truncation toward zero into the range where positions plus sizes cannot overflow; a
 // sprite driven that far out is off every screen either way.
 std::int32_t TruncCoord(double v) {
@@ -233,7 +246,9 @@ void TSpriteEngine::PaintChildren() {
   // Taken out while in use, so that a Paint that paints the tree again gets a list of its own.
   std::vector<TSprite*> list = std::move(paint_list_);
   if (UseSpatialIndex && index_->PaintCandidates(target_rect_, X, Y, list)) {
-    for (TSprite* s : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i + kPrefetchAhead < list.size()) PrefetchSprite(list[i + kPrefetchAhead]);
+      TSprite* s = list[i];
       if (!s->slot_.InGrid)
         s->PaintAll();  // may have children: the walk as always
       else if (OverlapRect(s->GetBounds(), target_rect_))
