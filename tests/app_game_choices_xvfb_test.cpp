@@ -52,12 +52,7 @@ TEST(GameChoicesOnXvfb, AWindowedGameIsAnOrdinaryWindowOfTheChosenSize) {
   // The window: 800 x 600 in the middle of the 1920 x 1080 screen, the picture in it 1:1.
   const QRect window(560, 240, 800, 600);
   QImage shot;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        shot = xvfb.Screenshot();
-        return !shot.isNull() && CountPixels(shot, window, BrickColour).Count > 5000;
-      },
-      20000));
+  EXPECT_TRUE(WaitForScreen(xvfb, shot, [&](const QImage& s) { return CountPixels(s, window, BrickColour).Count > 5000; }));
   shot.save(kShots + "/game_windowed.png");
   const TPixelCount outside = CountPixels(shot, shot.rect(), NotBlack);
   EXPECT_TRUE(window.contains(outside.Around)) << "something shows beside the window";

@@ -45,12 +45,7 @@ TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
   // map's walls show inside the picture's 5:4 place (x 285 to 1634 of 1920) and nowhere else.
   const QRect picture(285, 0, 1350, 1080);
   QImage shot;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        shot = xvfb.Screenshot();
-        return !shot.isNull() && CountPixels(shot, picture, BrickColour).Count > 5000;
-      },
-      20000));
+  EXPECT_TRUE(WaitForScreen(xvfb, shot, [&](const QImage& s) { return CountPixels(s, picture, BrickColour).Count > 5000; }));
   shot.save(kShots + "/game_form_shown.png");
   EXPECT_EQ(CountPixels(shot, QRect(0, 0, 285, 1080), NotBlack).Count, 0);
   EXPECT_EQ(CountPixels(shot, QRect(1635, 0, 285, 1080), NotBlack).Count, 0);

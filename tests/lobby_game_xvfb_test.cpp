@@ -87,13 +87,10 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
   // with a trail of their own colour.
   QImage hostShot, clientShot;
   const auto playing = [](const TXvfb& screen, QImage& shot, bool (*trail)(QRgb)) {
-    return WaitUntil(
-        [&] {
-          shot = screen.Screenshot();
-          return !shot.isNull() && CountPixels(shot, kPicture, BrickColour).Count > 5000 &&
-                 CountPixels(shot, kVehicle, Light).Count > 20 && CountPixels(shot, kPicture, trail).Count > 20;
-        },
-        20000);
+    return WaitForScreen(screen, shot, [&](const QImage& s) {
+      return CountPixels(s, kPicture, BrickColour).Count > 5000 && CountPixels(s, kVehicle, Light).Count > 20 &&
+             CountPixels(s, kPicture, trail).Count > 20;
+    });
   };
   EXPECT_TRUE(playing(hostScreen, hostShot, Red));
   EXPECT_TRUE(playing(clientScreen, clientShot, Green));
@@ -159,12 +156,7 @@ TEST(LobbyGameOnXvfb, InASharedArenaBothWindowsShowBothTrails) {
   };
   for (auto [screen, name] : {std::pair{&hostScreen, "host"}, std::pair{&clientScreen, "client"}}) {
     QImage shot;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          shot = screen->Screenshot();
-          return !shot.isNull() && trail(shot, Red) > 100 && trail(shot, Green) > 100;
-        },
-        20000))
+    EXPECT_TRUE(WaitForScreen(*screen, shot, [&](const QImage& s) { return trail(s, Red) > 100 && trail(s, Green) > 100; }))
         << name;
     shot.save(kShots + "/shared_arena_" + name + ".png");
   }

@@ -194,6 +194,18 @@ bool WaitUntil(F&& done, int ms) {
   return true;
 }
 
+// Takes screenshots of screen `s` of `screen` into `shot` until `shows(shot)` holds for one
+// or `ms` pass; answers whether one did. `shot` keeps the last screenshot either way.
+template <class F>
+bool WaitForScreen(const TXvfb& screen, QImage& shot, F&& shows, int ms = 20000, int s = 0) {
+  return WaitUntil(
+      [&] {
+        shot = screen.Screenshot(s);
+        return !shot.isNull() && shows(shot);
+      },
+      ms);
+}
+
 #ifdef QUELLRUN_BINARY_DIR
 // Where the end-to-end tests leave their screenshots for a person to look at.
 inline const QString kShots = QStringLiteral(QUELLRUN_BINARY_DIR "/tests/screenshots");
