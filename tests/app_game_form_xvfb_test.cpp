@@ -28,8 +28,7 @@ TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
   ASSERT_TRUE(xvfb.Ok()) << "Xvfb did not start";
 
   QTemporaryDir work;
-  ASSERT_TRUE(QDir(work.path()).mkdir("maps"));
-  ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/arena.map", work.filePath("maps/arena.map")));
+  ASSERT_TRUE(CopyShippedMap(work.path(), "arena.map"));
   QDir().mkpath(kShots);
 
   TLobby game({}, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});

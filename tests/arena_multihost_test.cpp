@@ -51,8 +51,7 @@ TEST(ArenaMultiHost, ThreeProgramsAgreeOnEverySegmentDespiteLossAndDelay) {
   ASSERT_TRUE(ok) << "could not make the namespace hosts";
 
   QTemporaryDir work;
-  ASSERT_TRUE(QDir(work.path()).mkdir("maps"));
-  ASSERT_TRUE(QFile::copy(QUELLRUN_SOURCE_DIR "/maps/arena.map", work.filePath("maps/arena.map")));
+  ASSERT_TRUE(CopyShippedMap(work.path(), "arena.map"));
   const QStringList offscreen = {"QT_QPA_PLATFORM=offscreen"};
   TLobby host(Netns(1), work.path(), offscreen), ann(Netns(2), work.path(), offscreen), bob(Netns(3), work.path(), offscreen);
   ASSERT_TRUE(host.Started() && ann.Started() && bob.Started());

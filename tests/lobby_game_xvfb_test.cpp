@@ -52,8 +52,7 @@ struct TTwoScreens {
       ok = net.AddHost(prefix + std::to_string(h)) &&
            net.Link(prefix + std::to_string(h), prefix + "br0", prefix + "v" + std::to_string(h),
                     prefix + "p" + std::to_string(h), Address(h).toStdString() + "/24", true);
-    ok = ok && hostScreen.Ok() && clientScreen.Ok() && QDir(work.path()).mkdir("maps") &&
-         QFile::copy(QUELLRUN_SOURCE_DIR "/maps/" + QString(map), work.filePath("maps/" + QString(map)));
+    ok = ok && hostScreen.Ok() && clientScreen.Ok() && CopyShippedMap(work.path(), map);
     QDir().mkpath(kShots);
     if (!ok) return;
     auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };

@@ -4,6 +4,7 @@
 // destruction, so a test run leaves no host or link behind.
 #pragma once
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -81,6 +82,13 @@ inline bool WriteTrioMap(const QString& workDir) {
   std::ofstream out(QDir(workDir).filePath("maps/trio.map").toStdString());
   out << "11\n7\n############\n#A         #\n#          #\n#A         #\n#          #\n#A         #\n#          #\n############\n";
   return static_cast<bool>(out);
+}
+
+// A working directory for lobby programs holding a copy of the shipped map `map` in maps/.
+// False when it cannot be made.
+inline bool CopyShippedMap(const QString& workDir, const QString& map) {
+  return QDir(workDir).mkpath("maps") &&
+         QFile::copy(QUELLRUN_SOURCE_DIR "/maps/" + map, QDir(workDir).filePath("maps/" + map));
 }
 
 // One lobby program on a namespace host (or, with no host named, in the test's own
