@@ -30,11 +30,12 @@ TKeyAssigns ChosenKeyAssigns(const TUserSettings& settings, const TKeyAssigns& s
   auto& left = keys[static_cast<std::size_t>(InputState::InputLeft)];
   auto& right = keys[static_cast<std::size_t>(InputState::InputRight)];
   const std::int32_t leftKey = settings.LeftKey(), rightKey = settings.RightKey();
-  for (auto* state : {&left, &right})
-    for (std::int32_t& key : *state)
-      if (key == leftKey || key == rightKey) key = 0;
-  left[0] = leftKey;
-  right[0] = rightKey;
+  for (std::int32_t& key : left)
+    if (key == rightKey) key = 0;
+  for (std::int32_t& key : right)
+    if (key == leftKey) key = 0;
+  left[KeySlotChosen] = leftKey;
+  right[KeySlotChosen] = rightKey;
   return keys;
 }
 

@@ -23,10 +23,10 @@ quellrun::TDisplayMode ChosenDisplayMode(const TUserSettings& settings);
 // as they are.
 std::string VideoChoicesNote(const TUserSettings& settings);
 
-// The assignments of `stored` with the "Влево" and "Вправо" keys in the slot of the stored
-// H and L, beside the arrows and the keypad. A chosen key turns one way only: it leaves
-// any other steering slot it held (the right arrow chosen for "Влево" no longer turns
-// right). The other states keep their stored keys.
+// The assignments of `stored` with the "Влево" and "Вправо" keys added in the chosen slot,
+// beside the stored H and L, the arrows and the keypad. A chosen key turns one way only: it
+// leaves the other direction's slots (L chosen for "Влево" no longer turns right). The other
+// states keep their stored keys.
 quellrun::TKeyAssigns ChosenKeyAssigns(const TUserSettings& settings, const quellrun::TKeyAssigns& stored);
 
 // Everything the game window takes from the choices; `stored` is its layout's assignment.

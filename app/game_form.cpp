@@ -89,9 +89,12 @@ void TGameForm::Start(std::int32_t colour, std::int32_t x, std::int32_t y, const
 void TGameForm::StartArena(arena::TArenaConfig config) {
   Guarded([&] {
     auto link = std::make_unique<TArenaSocketLink>(arena_delay_);
-    if (!link->Opened()) return;
+    if (!link->Opened()) {
+      game_->SetNotice("Общая арена недоступна: не удалось открыть порт UDP " + std::to_string(arena::kArenaPort));
+      return;
+    }
     arena_link_ = std::move(link);
-    game_->StartArena(std::move(config), *arena_link_);
+    game_->StartArena(std::move(config), *arena_link_, arena_times_);
   });
 }
 

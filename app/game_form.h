@@ -44,10 +44,13 @@ class TGameForm : public quellrun::TDXForm {
   quellrun::TGameWindow& Game() { return *game_; }
 
   // Plays the started game in a shared arena (see TGameWindow::StartArena), its datagrams
-  // on the program's UDP port 21667. Nothing happens when that port cannot be opened.
+  // on the program's UDP port 21667. When that port cannot be opened the game is played
+  // alone, and a line on the screen says so.
   void StartArena(quellrun::arena::TArenaConfig config);
   // What is sent in the arena is held back this long (for trying a slow network).
   void SetArenaDelay(const quellrun::TSendDelay& delay) { arena_delay_ = delay; }
+  // The arena keeps the time of every event, for measuring (off unless asked for).
+  void KeepArenaEventTimes(bool keep) { arena_times_ = keep; }
   // The record of the game as this window's sprite tree holds it (the arena's players,
   // every trail segment, the explosions), for a game log.
   std::string GameRecord() const;
@@ -95,6 +98,7 @@ class TGameForm : public quellrun::TDXForm {
   // Declared before the game: the arena in the game speaks through it until the end.
   std::unique_ptr<TArenaSocketLink> arena_link_;
   quellrun::TSendDelay arena_delay_;
+  bool arena_times_ = false;
   std::unique_ptr<quellrun::TGameWindow> game_;
   quellrun::TKeyAssigns stored_keys_{};
 };

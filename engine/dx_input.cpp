@@ -76,13 +76,13 @@ constinit const std::array<std::uint8_t, 256> ScanCodeToKey = MakeScanCodeToKey(
 
 TKeyAssigns DefaultKeyAssigns() {
   TKeyAssigns a{};
-  a[StateIndex(InputState::InputUp)] = {0x4B, vk::Up, 0x68};
-  a[StateIndex(InputState::InputDown)] = {0x4A, vk::Down, 0x62};
-  a[StateIndex(InputState::InputLeft)] = {0x48, vk::Left, 0x64};
-  a[StateIndex(InputState::InputRight)] = {0x4C, vk::Right, 0x66};
-  a[StateIndex(InputState::InputButton1)] = {0x5A, vk::Space, 0};
-  a[StateIndex(InputState::InputButton2)] = {0x58, vk::Return, 0};
-  a[StateIndex(InputState::InputButton9)] = {vk::F2, 0, 0};
+  a[StateIndex(InputState::InputUp)] = {0x4B, vk::Up, 0x68, 0};
+  a[StateIndex(InputState::InputDown)] = {0x4A, vk::Down, 0x62, 0};
+  a[StateIndex(InputState::InputLeft)] = {0x48, vk::Left, 0x64, 0};
+  a[StateIndex(InputState::InputRight)] = {0x4C, vk::Right, 0x66, 0};
+  a[StateIndex(InputState::InputButton1)] = {0x5A, vk::Space, 0, 0};
+  a[StateIndex(InputState::InputButton2)] = {0x58, vk::Return, 0, 0};
+  a[StateIndex(InputState::InputButton9)] = {vk::F2, 0, 0, 0};
   return a;
 }
 
@@ -125,7 +125,7 @@ bool TKeyboard::IsKeyDown(std::int32_t code) const {
 TStoredKeyAssigns TKeyboard::SaveAssigns() const {
   TStoredKeyAssigns out{};
   for (std::size_t s = 0; s < Assigns.size(); ++s)
-    for (std::size_t j = 0; j < 3; ++j) {
+    for (std::size_t j = 0; j < KeySlotsStored; ++j) {
       const auto v = static_cast<std::uint32_t>(Assigns[s][j]);
       for (std::size_t b = 0; b < 4; ++b)
         out[12 * s + 4 * j + b] = static_cast<std::uint8_t>(v >> (8 * b));
@@ -136,7 +136,7 @@ TStoredKeyAssigns TKeyboard::SaveAssigns() const {
 bool TKeyboard::LoadAssigns(std::span<const std::uint8_t> data) {
   if (data.size() != KeyAssignsStoredSize) return false;
   for (std::size_t s = 0; s < Assigns.size(); ++s)
-    for (std::size_t j = 0; j < 3; ++j) {
+    for (std::size_t j = 0; j < KeySlotsStored; ++j) {
       std::uint32_t v = 0;
       for (std::size_t b = 0; b < 4; ++b) v |= std::uint32_t{data[12 * s + 4 * j + b]} << (8 * b);
       Assigns[s][j] = static_cast<std::int32_t>(v);

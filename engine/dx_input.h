@@ -85,8 +85,12 @@ inline constexpr std::uint8_t Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x
 // and the Windows keys.
 extern const std::array<std::uint8_t, 256> ScanCodeToKey;
 
-// Key assignments: three virtual-key codes per input state, 0 for none.
-using TKeyAssigns = std::array<std::array<std::int32_t, 3>, InputStateCount>;
+// Key assignments: virtual-key codes per input state, 0 for none. The first three slots are
+// the stored ones; the fourth holds a key the player chose and is never stored, so the stored
+// layout keeps its three slots and its format.
+inline constexpr std::size_t KeySlotsStored = 3;
+inline constexpr std::size_t KeySlotChosen = 3;
+using TKeyAssigns = std::array<std::array<std::int32_t, KeySlotsStored + 1>, InputStateCount>;
 inline constexpr std::size_t KeyAssignsStoredSize = 432;
 using TStoredKeyAssigns = std::array<std::uint8_t, KeyAssignsStoredSize>;
 
@@ -157,9 +161,11 @@ class TKeyboard : public TCustomInput {
   // True when code is 1..255 and its KeyStates entry has bit 7 set.
   bool IsKeyDown(std::int32_t code) const;
 
-  // The 432-byte stored form: little-endian, code of state s, slot j at 12 * s + 4 * j.
+  // The 432-byte stored form of the three stored slots: little-endian, code of state s,
+  // slot j at 12 * s + 4 * j.
   TStoredKeyAssigns SaveAssigns() const;
-  // Reads the stored form; false (table unchanged) unless it is exactly 432 bytes.
+  // Reads the stored form into the stored slots (the chosen slot keeps its key); false
+  // (table unchanged) unless it is exactly 432 bytes.
   bool LoadAssigns(std::span<const std::uint8_t> data);
   // A stored property of the keyboard by name: "Assigns" or "Aissgns" read the table.
   // False for other names or a block of the wrong size.

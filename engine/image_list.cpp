@@ -71,13 +71,8 @@ void TPictureCollectionItem::SetPicture(const TDIB& picture) {
 void TPictureCollectionItem::SetTransparentColor(TColor color) {
   if (color == transparentColor_) return;
   transparentColor_ = color;
-  for (auto& s : surfaces_) {
-    try {
-      s->SetKeyColor(s->MatchColor(color));
-    } catch (...) {
-      // One surface that cannot be re-keyed does not stop the others.
-    }
-  }
+  // Made afresh from the picture, so that the pixels keyed for the old colour are its own again.
+  if (!surfaces_.empty()) BuildSurfaces();
 }
 
 int32_t TPictureCollectionItem::EffectiveWidth() const {
@@ -159,7 +154,24 @@ void TPictureCollectionItem::AddSurfaceFrom(const TRect& pictureRect) {
   s->SetSystemMemory(SystemMemory);
   s->LoadFromPicture(picture_, pictureRect);  // raises when it cannot be made
   s->SetKeyColor(s->MatchColor(transparentColor_));
+  KeyAsAtSixteenBits(*s);
   surfaces_.push_back(std::move(s));
+}
+
+void TPictureCollectionItem::KeyAsAtSixteenBits(TDirectDrawSurface& s) {
+  const TPixelFormat format = s.PixelFormat();
+  if (format.BitCount <= 16) return;  // the key already compares as 16 bits see it
+  TSurfaceLock lock(s);
+  if (!lock.Locked()) return;
+  const TLockDescription& d = lock.Description();
+  const uint32_t key = s.KeyColor();
+  const uint32_t reducedKey = ReduceTo565(format, key);
+  for (int32_t y = 0; y < d.Height; ++y) {
+    uint8_t* row = d.Bits + static_cast<std::ptrdiff_t>(y) * d.Pitch;
+    for (int32_t x = 0; x < d.Width; ++x)
+      if (ReduceTo565(format, GetRawPixel(row, x, format.BitCount)) == reducedKey)
+        SetRawPixel(row, x, format.BitCount, key);
+  }
 }
 
 void TPictureCollectionItem::BuildSurfaces() {

@@ -62,7 +62,7 @@ class TPictureCollectionItem {
   bool SystemMemory = false;
   bool Transparent = true;
   TColor TransparentColor() const { return transparentColor_; }
-  // A different value re-keys every existing surface (a failure on one is skipped).
+  // A different value makes the existing surfaces afresh with the new key.
   void SetTransparentColor(TColor color);
 
   int32_t EffectiveWidth() const;
@@ -95,6 +95,10 @@ class TPictureCollectionItem {
   friend class TPictureCollection;
   void ClearSurfaces();
   void AddSurfaceFrom(const TRect& pictureRect);
+  // Above 16 bits, every pixel that reduces to the transparent colour in 5-6-5 becomes the
+  // key itself, so that a picture is transparent in the same pixels at every depth, in
+  // drawing and in the pixel test alike.
+  static void KeyAsAtSixteenBits(TDirectDrawSurface& s);
 
   TPictureCollection& collection_;
   std::string name_;

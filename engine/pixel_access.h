@@ -151,4 +151,16 @@ constexpr TColor PackedToColor(uint32_t raw, int32_t redBits, int32_t greenBits,
                    WidenChannel(raw, blueBits));
 }
 
+// A raw pixel of `format` reduced to 5-6-5: each channel keeps its top bits, as ConvertRGB
+// keeps them. Two pixels that reduce alike look alike at 16 bits.
+constexpr uint32_t ReduceTo565(const TPixelFormat& format, uint32_t raw) {
+  auto channel = [raw](uint32_t mask) -> uint8_t {
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const uint32_t v = (raw & mask) >> std::countr_zero(mask);
+    return static_cast<uint8_t>(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
+  };
+  return ConvertRGB(PixelFormat565, channel(format.RedMask), channel(format.GreenMask), channel(format.BlueMask));
+}
+
 }  // namespace quellrun

@@ -1,4 +1,4 @@
-// present_geometry.cpp -- the aspect-kept destination, the cursor mapping and the sampling taps.
+// present_geometry.cpp -- the aspect-kept destination and the sampling taps.
 #include "engine/present_geometry.h"
 
 #include <algorithm>
@@ -27,32 +27,6 @@ bool WholeScale(const TRect& fit, std::int32_t frameWidth, std::int32_t frameHei
   if (fit.IsEmpty() || frameWidth <= 0 || frameHeight <= 0) return false;
   if (fit.Width() % frameWidth != 0 || fit.Height() % frameHeight != 0) return false;
   return fit.Width() / frameWidth == fit.Height() / frameHeight;
-}
-
-namespace {
-
-// One axis of the cursor mapping.
-std::int32_t MapAxis(std::int32_t p, std::int32_t out, std::int32_t fitStart, std::int32_t fitSize,
-                     std::int32_t frame) {
-  if (frame <= 0) return 0;
-  if (out <= 0 || fitSize <= 0) return std::clamp(p, 0, frame - 1);
-  p = std::clamp(p, 0, out - 1);
-  if (p == 0) return 0;
-  if (p == out - 1) return frame - 1;
-  // The frame pixel under the output pixel's centre.
-  const std::int64_t offset = std::int64_t{p} - fitStart;
-  if (offset < 0) return 0;
-  const std::int64_t f = ((2 * offset + 1) * frame) / (2 * std::int64_t{fitSize});
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(f, 0, frame - 1));
-}
-
-}  // namespace
-
-TPoint MapCursorToFrame(TPoint cursor, std::int32_t outWidth, std::int32_t outHeight,
-                        std::int32_t frameWidth, std::int32_t frameHeight) {
-  const TRect fit = AspectFitRect(outWidth, outHeight, frameWidth, frameHeight);
-  return TPoint{MapAxis(cursor.X, outWidth, fit.Left, fit.Width(), frameWidth),
-                MapAxis(cursor.Y, outHeight, fit.Top, fit.Height(), frameHeight)};
 }
 
 std::vector<TSampleTap> SampleTaps(std::int32_t outSize, std::int32_t frameSize) {

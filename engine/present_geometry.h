@@ -1,6 +1,5 @@
 // present_geometry.h -- where a finished frame lands on a screen of another size: the
-// aspect-kept destination rectangle, the cursor mapped back into the frame, and the
-// sampling rule that scales the frame (nearest at whole factors, sharp bilinear otherwise).
+// aspect-kept destination rectangle and the sampling rule that scales the frame (nearest at whole factors, sharp bilinear otherwise).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -19,15 +18,6 @@ TRect AspectFitRect(std::int32_t outWidth, std::int32_t outHeight, std::int32_t 
 
 // True when the fit scales the frame by a whole number (1, 2, 3, ...) on both axes.
 bool WholeScale(const TRect& fit, std::int32_t frameWidth, std::int32_t frameHeight);
-
-// A point of the output (the cursor on the window that covers the screen) mapped to the
-// frame pixel shown under it, clamped to the frame. The output's own edges map to the
-// frame's edges, also across the black bars: x = 0 gives 0 and x = outWidth - 1 gives
-// frameWidth - 1, so the cursor pushed against a screen edge reads as the frame's edge.
-// Points outside the output count as its nearest edge. With an empty output the point is
-// only clamped to the frame.
-TPoint MapCursorToFrame(TPoint cursor, std::int32_t outWidth, std::int32_t outHeight,
-                        std::int32_t frameWidth, std::int32_t frameHeight);
 
 // How one output column (or row) of a scaled frame is sampled: a blend of frame pixels
 // Index and Index + 1 (the latter clamped to the frame), Weight / 256 of the second.

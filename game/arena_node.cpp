@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/cos_table.h"
+#include "game/game_sprites.h"
 
 namespace quellrun::arena {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::uint32_t kTicksPerSecond = 60;
 }  // namespace
 
 TArenaNode::TArenaNode(TArenaConfig config, std::uint32_t nowMs) : config_(std::move(config)) {
-  for (const TArenaPeer& p : config_.Peers) peers_.push_back(TPeerState{p, false, {}, {}});
+  for (const TArenaPeer& p : config_.Peers) peers_.push_back(TPeerState{p, false, {}, {}, 0});
   lastHeardMs_.fill(nowMs);
   if (config_.Host) {
     joined_ = true;
@@ -129,7 +130,9 @@ void TArenaNode::NoteVehicle(const TVehicleState& state, std::uint32_t nowMs) {
     if (state.Tick <= held->State.Tick) return;  // older than what is held, or a repeat
     const std::uint32_t ticks = state.Tick - held->State.Tick;
     if (ticks <= static_cast<std::uint32_t>(kMaxExtrapolationTicks)) {
-      const auto turned = static_cast<std::int8_t>(static_cast<std::uint8_t>(state.Turn - held->State.Turn));
+      // The turn between the two states, modulo 2^32 like every heading.
+      const auto turned = static_cast<std::int8_t>(
+          static_cast<std::uint8_t>(static_cast<std::uint32_t>(state.Turn) - static_cast<std::uint32_t>(held->State.Turn)));
       rate = std::clamp<std::int32_t>(turned / static_cast<std::int32_t>(ticks), -kMaxTurnPerTick, kMaxTurnPerTick);
     }
   }
@@ -212,6 +215,8 @@ std::vector<TOutgoing> TArenaNode::Outgoing(std::uint32_t nowMs) {
   std::vector<TOutgoing> out;
   if (!joined_) return out;
   for (TPeerState& peer : peers_) {
+    if (!Present(peer.Peer.Player, nowMs) && nowMs - peer.LastSentMs < kGonePeerEveryMs) continue;
+    peer.LastSentMs = nowMs;
     std::vector<std::uint8_t> bytes = Datagram(peer, nowMs);
     if (!bytes.empty()) out.push_back(TOutgoing{peer.Peer.Address, std::move(bytes)});
   }
@@ -228,7 +233,7 @@ std::vector<TVehicleState> TArenaNode::RemoteVehicles(std::uint32_t nowMs) const
     TVehicleState s = v->State;
     const auto ahead = std::min<std::uint32_t>(kMaxExtrapolationTicks, (nowMs - v->ReceivedMs) * kTicksPerSecond / 1000);
     for (std::uint32_t k = 0; k < ahead; ++k) {
-      s.Turn += v->TurnPerTick;
+      s.Turn = AddHeading(s.Turn, v->TurnPerTick);
       s.X += kVehicleStep * TableCos(s.Turn);
       s.Y += kVehicleStep * TableSin(s.Turn);
     }

@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kResendAfterMs = 80;
 // not at all once that state is older than kVehicleStaleMs.
 inline constexpr int kMaxExtrapolationTicks = 4;
 inline constexpr std::uint32_t kVehicleStaleMs = 1000;
+// A peer that is gone is sent one datagram this often at most (enough to find it again).
+inline constexpr std::uint32_t kGonePeerEveryMs = 1000;
 // Events of one owner held while an earlier one is missing; later ones are dropped (they
 // come again, since they stay unacknowledged).
 inline constexpr std::uint32_t kMaxEventsAhead = 4096;
@@ -119,6 +121,7 @@ class TArenaNode {
     bool HasRoster = false;
     std::array<std::uint32_t, kArenaMaxPlayers> Acked{};
     std::array<std::deque<std::uint32_t>, kArenaMaxPlayers> SentAt;  // from Acked + 1 on
+    std::uint32_t LastSentMs = 0;
   };
   struct TRemoteVehicle {
     TVehicleState State;

@@ -35,10 +35,17 @@ TColor PlayerColour(TCustomDXImageList& main, std::uint8_t player) {
 
 }  // namespace
 
-TArenaPlay::TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root)
-    : node_(std::move(config), clock.Milliseconds()), link_(link), clock_(clock), field_(field), root_(root) {
+TArenaPlay::TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root,
+                       bool keepEventTimes)
+    : node_(std::move(config), clock.Milliseconds()),
+      link_(link),
+      clock_(clock),
+      field_(field),
+      root_(root),
+      keepTimes_(keepEventTimes) {
   field_.Observer = this;
-  times_ = "start " + std::to_string(node_.Self()) + " 0 " + std::to_string(clock_.Milliseconds()) + "\n";
+  if (keepTimes_)
+    times_ = "start " + std::to_string(node_.Self()) + " 0 " + std::to_string(clock_.Milliseconds()) + "\n";
 }
 
 TArenaPlay::~TArenaPlay() {
@@ -60,7 +67,8 @@ void TArenaPlay::Exchange() {
   node_.LocalTick(tick_, local);
   for (const TPending& p : pending_) {
     const std::uint32_t seq = node_.AddLocalEvent(p.Kind, p.X, p.Y);
-    times_ += "laid " + std::to_string(node_.Self()) + " " + std::to_string(seq) + " " + std::to_string(now) + "\n";
+    if (keepTimes_)
+      times_ += "laid " + std::to_string(node_.Self()) + " " + std::to_string(seq) + " " + std::to_string(now) + "\n";
   }
   pending_.clear();
 
@@ -69,7 +77,8 @@ void TArenaPlay::Exchange() {
     node_.Receive(from, buffer_.data(), buffer_.size(), now);
   for (const auto& [owner, event] : node_.TakeDelivered()) {
     Deliver(owner, event);
-    times_ += "made " + std::to_string(owner) + " " + std::to_string(event.Seq) + " " + std::to_string(now) + "\n";
+    if (keepTimes_)
+      times_ += "made " + std::to_string(owner) + " " + std::to_string(event.Seq) + " " + std::to_string(now) + "\n";
   }
   PlaceRemoteVehicles(now);
   for (const arena::TOutgoing& out : node_.Outgoing(now)) {

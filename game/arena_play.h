@@ -46,8 +46,10 @@ class TArenaPlay : public TPlayObserver {
   static constexpr int kMaxDatagramsPerTick = 512;
 
   // Joins the game's sprite tree (`root`, whose pictures are `main`) and its field (to see
-  // the local vehicle and to be told of its trail and explosion).
-  TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root);
+  // the local vehicle and to be told of its trail and explosion). With `keepEventTimes` the
+  // time of every event is kept for measuring (EventTimes); without, nothing grows with it.
+  TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root,
+             bool keepEventTimes = false);
   ~TArenaPlay() override;
   TArenaPlay(const TArenaPlay&) = delete;
   TArenaPlay& operator=(const TArenaPlay&) = delete;
@@ -79,9 +81,10 @@ class TArenaPlay : public TPlayObserver {
     std::size_t Largest = 0;
   };
   const TTraffic& Sent() const { return sent_; }
-  // When each event happened on this clock: the local player's as it laid them, the
-  // others' as they became sprites here (so, painted in the same tick). Lines of
-  // "laid|made <owner> <seq> <ms>", after a first line "start <self> 0 <ms>".
+  // When each event happened on this clock, when asked for at the start: the local
+  // player's as it laid them, the others' as they became sprites here (so, painted in the
+  // same tick). Lines of "laid|made <owner> <seq> <ms>", after a first line
+  // "start <self> 0 <ms>"; empty when not kept.
   std::string EventTimes() const;
 
  private:
@@ -102,6 +105,7 @@ class TArenaPlay : public TPlayObserver {
   std::map<std::uint8_t, TRemoteVehicle*> vehicles_;
   std::vector<std::uint8_t> buffer_;
   TTraffic sent_;
+  bool keepTimes_ = false;
   std::string times_;
 };
 

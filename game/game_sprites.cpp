@@ -18,16 +18,6 @@ std::int32_t RoundHalfEven(double v) {
   return static_cast<std::int32_t>(r);
 }
 
-namespace {
-
-// Headings add modulo 2^32: only their low 8 bits count, so a vehicle turning for weeks
-// wraps instead of overflowing.
-std::int32_t AddHeading(std::int32_t turn, std::int32_t delta) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(turn) + static_cast<std::uint32_t>(delta));
-}
-
-}  // namespace
-
 void TBoom::Step(int lagCount) {
   // No frame advance of the image sprite, which would wrap or stop: shown once, then gone.
   FramePos += FrameStep * lagCount;

@@ -91,6 +91,12 @@ TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t 
 // An explosion (picture "Boom" of `main`) with its top-left corner at (x, y), at depth 1.
 TBoom& MakeExplosion(TSprite& parent, TCustomDXImageList& main, double x, double y);
 
+// Headings add modulo 2^32: only their low 8 bits count, so a vehicle turning for weeks, or a
+// hostile heading from the network, wraps instead of overflowing.
+constexpr std::int32_t AddHeading(std::int32_t turn, std::int32_t delta) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(turn) + static_cast<std::uint32_t>(delta));
+}
+
 // v rounded to the nearest integer, halves to the even neighbour, held to 32 bits.
 std::int32_t RoundHalfEven(double v);
 

@@ -1,7 +1,8 @@
 // game_window.cpp -- the game window's components, window events and frame loop.
 #include "game/game_window.h"
 
-#include "engine/present_geometry.h"
+#include <algorithm>
+
 #include "game/map_facts.h"
 #include "game/map_file.h"
 
@@ -11,6 +12,18 @@ namespace {
 
 // Pixels the view moves per tick while the cursor rests on a screen edge.
 constexpr std::int32_t kEdgeScroll = 16;
+
+// A plain line near the bottom of the frame, across its width.
+TOverlayItem NoticeItem(const std::string& text, std::int32_t width, std::int32_t height) {
+  TOverlayItem item;
+  const std::int32_t size = std::max(12, height / 48);
+  item.Box = {0, height - 3 * size, width, height - size};
+  item.Align = TOverlayItem::TAlign::Centre;
+  item.PixelSize = size;
+  item.Text = text;
+  item.Colour = MakeColor(240, 240, 240);
+  return item;
+}
 
 }  // namespace
 
@@ -92,8 +105,7 @@ void TGameWindow::Paint() { DXDraw.Paint(); }
 
 TPoint TGameWindow::CursorPos() {
   const std::optional<TPoint> p = services_.Cursor.CursorPos();
-  if (!p) return TPoint{-1, -1};
-  return MapCursorToFrame(*p, outWidth_, outHeight_, DXDraw.SurfaceWidth(), DXDraw.SurfaceHeight());
+  return p ? *p : TPoint{-1, -1};
 }
 
 void TGameWindow::TimerTick(int lagCount) {
@@ -108,8 +120,9 @@ void TGameWindow::TimerTick(int lagCount) {
   pace.presented = DXTimer1Timer(lagCount);
 }
 
-void TGameWindow::StartArena(arena::TArenaConfig config, TArenaLink& link) {
-  arena_ = std::make_unique<TArenaPlay>(std::move(config), link, services_.Clock, Field, DxSprite.SpriteRoot());
+void TGameWindow::StartArena(arena::TArenaConfig config, TArenaLink& link, bool keepEventTimes) {
+  arena_ = std::make_unique<TArenaPlay>(std::move(config), link, services_.Clock, Field, DxSprite.SpriteRoot(),
+                                        keepEventTimes);
   // The others' game goes on while this window is in the background, so this one must too
   // (its vehicle is not steered then: the keys count only in the foreground).
   DXTimer1.SetActiveOnly(false);
@@ -127,17 +140,21 @@ bool TGameWindow::DXTimer1Timer(int lagCount) {
   DxSprite.SweepSprites();
   if (arena_) arena_->Exchange();
   DXDraw.BackSurface()->FillSolid(0);
+  // The window's client area; before the window system told its size, the surface's.
+  const std::int32_t right = (outWidth_ > 0 ? outWidth_ : DXDraw.SurfaceWidth()) - 1;
+  const std::int32_t bottom = (outHeight_ > 0 ? outHeight_ : DXDraw.SurfaceHeight()) - 1;
   if (CursorPos().X == 0) View.X += kEdgeScroll;
-  if (CursorPos().X == DXDraw.SurfaceWidth() - 1) View.X -= kEdgeScroll;
+  if (CursorPos().X == right) View.X -= kEdgeScroll;
   if (CursorPos().Y == 0) View.Y += kEdgeScroll;
-  if (CursorPos().Y == DXDraw.SurfaceHeight() - 1) View.Y -= kEdgeScroll;
+  if (CursorPos().Y == bottom) View.Y -= kEdgeScroll;
   DxSprite.SpriteRoot().X = View.X;
   DxSprite.SpriteRoot().Y = View.Y;
   DxSprite.PaintSprites();
-  if (arena_ && services_.Text != nullptr) {
-    const std::vector<TOverlayItem> overlay =
-        arena_->Overlay(DXDraw.SurfaceWidth(), DXDraw.SurfaceHeight(), *services_.Text);
-    services_.Text->Draw(*DXDraw.BackSurface(), overlay);
+  if (services_.Text != nullptr) {
+    std::vector<TOverlayItem> overlay;
+    if (arena_) overlay = arena_->Overlay(DXDraw.SurfaceWidth(), DXDraw.SurfaceHeight(), *services_.Text);
+    if (!notice_.empty()) overlay.push_back(NoticeItem(notice_, DXDraw.SurfaceWidth(), DXDraw.SurfaceHeight()));
+    if (!overlay.empty()) services_.Text->Draw(*DXDraw.BackSurface(), overlay);
   }
   DXDraw.PresentFrame();
   DxInput.Poll();

@@ -82,7 +82,12 @@ class TGameWindow {
   // from the next tick on, each tick exchanges what happened with the other players after
   // the step pass, and the overlay is drawn over the frame before it is presented. The frame
   // timer then ticks also while the application is in the background.
-  void StartArena(arena::TArenaConfig config, TArenaLink& link);
+  // With `keepEventTimes` the arena keeps the time of every event, for measuring.
+  void StartArena(arena::TArenaConfig config, TArenaLink& link, bool keepEventTimes = false);
+  // A line shown over the frame, for something the player must know that no arena overlay
+  // says (the arena could not be joined); empty: none.
+  void SetNotice(std::string text) { notice_ = std::move(text); }
+  const std::string& Notice() const { return notice_; }
   TArenaPlay* Arena() const { return arena_.get(); }
   // A record of the game as the sprite tree holds it: the arena's (players, segments,
   // explosions) when one is played, else the trail segments.
@@ -95,8 +100,10 @@ class TGameWindow {
   // Timer ticks so far (each one runs the frame loop, drawing or not).
   std::uint64_t Ticks() const { return ticks_; }
 
-  // The cursor in surface coordinates, clamped to the surface, with the screen's own edges
-  // at the surface's edges; (-1, -1) when the platform cannot tell.
+  // The cursor in the pixels of the window's client area (the whole screen in full-screen
+  // mode); (-1, -1) when the platform cannot tell. The view scrolls while it rests on the
+  // area's outermost column or row: the screen's own edge, never the black bars beside a
+  // picture of another shape.
   TPoint CursorPos();
 
   TDXDraw DXDraw;
@@ -120,6 +127,7 @@ class TGameWindow {
   std::uint64_t ticks_ = 0;
   std::int32_t outWidth_ = 0;
   std::int32_t outHeight_ = 0;
+  std::string notice_;
   // Declared last: it leaves the play field before the field goes.
   std::unique_ptr<TArenaPlay> arena_;
 };

@@ -92,23 +92,24 @@ TEST(GameChoices, TheVideoTabGivesTheModeTheWindowAndThePath) {
   EXPECT_EQ(w.MonitorSize->itemText(1), "600x800");
 }
 
-TEST(GameChoices, TheChosenKeysTakeTheSlotsOfHAndL) {
+TEST(GameChoices, TheChosenKeysJoinTheStoredOnes) {
   const auto lobby = Lobby();
   Ui::TMainForm& w = lobby->Widgets();
   const TKeyAssigns stored = DefaultKeyAssigns();
-  using TSlots = std::array<std::int32_t, 3>;
+  using TSlots = std::array<std::int32_t, 4>;
   struct TCase {
     const char* how;
     Qt::Key left, right;  // typed on "Влево" and "Вправо"; Key_unknown keeps the row
     TSlots leftSlots, rightSlots;
   } cases[] = {
-      {"the rows as they come", Qt::Key_unknown, Qt::Key_unknown, {'A', vk::Left, kPad4}, {'D', vk::Right, kPad6}},
-      {"H and L", Qt::Key_H, Qt::Key_L, {'H', vk::Left, kPad4}, {'L', vk::Right, kPad6}},
-      {"L and H swapped", Qt::Key_L, Qt::Key_H, {'L', vk::Left, kPad4}, {'H', vk::Right, kPad6}},
-      // A key turns one way only: the right arrow chosen for left leaves the right slots.
-      {"right arrow for left", Qt::Key_Right, Qt::Key_D, {vk::Right, vk::Left, kPad4}, {'D', 0, kPad6}},
-      {"both arrows swapped", Qt::Key_Right, Qt::Key_Left, {vk::Right, 0, kPad4}, {vk::Left, 0, kPad6}},
-      {"space and Q", Qt::Key_Space, Qt::Key_Q, {vk::Space, vk::Left, kPad4}, {'Q', vk::Right, kPad6}},
+      {"the rows as they come", Qt::Key_unknown, Qt::Key_unknown, {'H', vk::Left, kPad4, 'A'}, {'L', vk::Right, kPad6, 'D'}},
+      {"H and L", Qt::Key_H, Qt::Key_L, {'H', vk::Left, kPad4, 'H'}, {'L', vk::Right, kPad6, 'L'}},
+      // A key turns one way only: L chosen for left leaves the right slots, and H the left.
+      {"L and H swapped", Qt::Key_L, Qt::Key_H, {0, vk::Left, kPad4, 'L'}, {0, vk::Right, kPad6, 'H'}},
+      {"L for left", Qt::Key_L, Qt::Key_D, {'H', vk::Left, kPad4, 'L'}, {0, vk::Right, kPad6, 'D'}},
+      {"right arrow for left", Qt::Key_Right, Qt::Key_D, {'H', vk::Left, kPad4, vk::Right}, {'L', 0, kPad6, 'D'}},
+      {"both arrows swapped", Qt::Key_Right, Qt::Key_Left, {'H', 0, kPad4, vk::Right}, {'L', 0, kPad6, vk::Left}},
+      {"space and Q", Qt::Key_Space, Qt::Key_Q, {'H', vk::Left, kPad4, vk::Space}, {'L', vk::Right, kPad6, 'Q'}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.how);
@@ -144,7 +145,8 @@ TEST_F(GameWindowFixture, TheChosenKeysSteerBesideTheFixedOnes) {
       {"keypad 6", {kPad6}, 0, false, true},
       {"gamepad left", {}, -30000, true, false},
       {"gamepad right", {}, 30000, false, true},
-      {"H, no longer chosen", {'H'}, 0, false, false},
+      {"the stored H", {'H'}, 0, true, false},
+      {"the stored L", {'L'}, 0, false, true},
       {"the unused rows' W", {'W'}, 0, false, false},
       {"Q and the right arrow", {'Q', vk::Right}, 0, true, true},
   };
@@ -202,12 +204,13 @@ TEST(GameChoices, AWindowedGameIsAFramedWindowOfTheModeInTheMiddleOfTheLobbysScr
   EXPECT_EQ(game.Presenter().Options().Path, TPath::Raster);
   EXPECT_FALSE(game.Presenter().UsesOpenGL());
 
-  // The window's own keys: the chosen one and the arrow turn left, H no longer does.
+  // The window's own keys: the chosen one, the stored H, the arrow and the keypad turn left.
   struct TCase {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     bool left;
-  } cases[] = {{Qt::Key_Q, {}, true}, {Qt::Key_Left, {}, true}, {Qt::Key_4, Qt::KeypadModifier, true}, {Qt::Key_H, {}, false}};
+  } cases[] = {{Qt::Key_Q, {}, true}, {Qt::Key_Left, {}, true}, {Qt::Key_4, Qt::KeypadModifier, true}, {Qt::Key_H, {}, true},
+               {Qt::Key_L, {}, false}};
   for (const TCase& c : cases) {
     QTest::keyPress(&game, c.key, c.modifiers);
     game.DxInput().Poll();
@@ -278,7 +281,7 @@ TEST(GameChoices, AreReadFromThePageWhenTheGameStarts) {
   EXPECT_FALSE(game.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(game.DXDraw().SurfaceWidth(), 800);
   EXPECT_EQ(game.DXDraw().Display().BitCount(), 16);
-  EXPECT_EQ(game.DxInput().Keyboard().Assigns[kLeft][0], 'Q');
+  EXPECT_EQ(game.DxInput().Keyboard().Assigns[kLeft][KeySlotChosen], 'Q');
   EXPECT_NE(game.Game().LocalVehicle(), nullptr);
   EXPECT_TRUE(capture.errors.isEmpty()) << capture.errors.join('\n').toStdString();
 }

@@ -7,6 +7,7 @@
 #include "app/error_reporter.h"
 #include "app/game_form.h"
 #include "game/map_facts.h"
+#include "net/datagram_socket.h"
 #include "app_test_main.h"
 
 using namespace quellrun;
@@ -87,6 +88,21 @@ TEST(GameForm, MapErrorsAreReportedOnceAndTheWindowPlaysOn) {
   EXPECT_TRUE(game.isVisible());
   EXPECT_EQ(game.Game().LocalVehicle(), nullptr);
   SetMapDirectory(old);
+}
+
+TEST(GameForm, AnArenaWhosePortIsTakenIsPlayedAloneAndTheScreenSaysSo) {
+  ErrorCapture capture;
+  TDatagramSocket holder;  // another game window still holds the arena's port
+  ASSERT_TRUE(holder.Open(arena::kArenaPort));
+  QWidget lobby;
+  TGameForm game(&lobby);
+  arena::TArenaConfig config;
+  config.Host = true;
+  config.Peers.push_back({0x7F000001, 1});
+  game.StartArena(config);
+  EXPECT_EQ(game.Game().Arena(), nullptr);
+  EXPECT_NE(game.Game().Notice().find("21667"), std::string::npos) << game.Game().Notice();
+  EXPECT_TRUE(capture.errors.isEmpty()) << capture.errors.join('\n').toStdString();
 }
 
 TEST(GameForm, ClosingTheGameWindowClosesTheLobby) {

@@ -278,6 +278,18 @@ TEST(LobbyHost, InASharedArenaPointsOnRowsNobodyStartsOnComeFirst) {
                                               {Msg(TMessageCode::you_connected, "0;spread.map;5;1"), kClientC}}));
 }
 
+TEST(LobbyHost, InASharedArenaOnlyPointsAPlayerHoldsCountAgainstARow) {
+  // Two free points share a row away from the host's: both are apart from every player, and
+  // the first client gets one of them rather than the free point on the host's own row.
+  TSession s;
+  s.dir.Write("pair.map", "6\n6\n#######\n#A   A#\n#     #\n#     #\n#     #\n#A  A #\n#######\n");
+  s.lobby->go();
+  s.Create("pair.map", "Host", 0, true);  // spawns (1,1) (5,1) (1,5) (4,5); the host takes (1,1)
+  s.TakeSent();
+  s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
+  EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "0;pair.map;1;5"), kClientB}}));
+}
+
 TEST(LobbyHost, MalformedJoinsAreDroppedWhole) {
   TSession s;
   s.Create();

@@ -112,9 +112,12 @@ TEST(ArenaMultiHost, ThreeProgramsAgreeOnEverySegmentDespiteLossAndDelay) {
   EXPECT_EQ(host.WaitForExit(10000), 0);
   const QString alone = ann.WaitFor({"arenaplayers"}, [](const QString& r) { return r.contains("Хозяин|1|1"); }, 10000);
   EXPECT_TRUE(alone.contains("Хозяин|1|1")) << alone.toStdString();
+  // Her frame loop runs on. Ticks come as fast as frames are made, which in a sanitizer
+  // build on a shared machine can be a few a second: waited for, not timed.
   const long long before = ticks(ann);
-  QThread::msleep(500);
-  EXPECT_GT(ticks(ann), before + 10);  // its frame loop runs on
+  const QString later =
+      ann.WaitFor({"game"}, [&](const QString& r) { return r.section(' ', 0, 0).toLongLong() > before + 10; }, 20000);
+  EXPECT_GT(later.section(' ', 0, 0).toLongLong(), before + 10);
 }
 
 int main(int argc, char** argv) {

@@ -299,6 +299,41 @@ TEST(ArenaNode, RemoteVehiclesAreDrawnAFewTicksAheadAtMostAndNotOnceStaleOrExplo
   EXPECT_TRUE(ann.RemoteVehicles(1040).empty());
 }
 
+TEST(ArenaNode, HeadingsFromTheNetworkWrapLikeEveryHeading) {
+  TArenaNode host(HostConfig(), 0);
+  TArenaNode ann(ClientConfig(kAnn, "Ann"), 0);
+  const auto toAnn = [&](std::uint32_t now) {
+    for (const TOutgoing& o : host.Outgoing(now)) {
+      if (o.Address == kAnnAddr) {
+        ASSERT_TRUE(ann.Receive(kHostAddr, o.Bytes.data(), o.Bytes.size(), now));
+      }
+    }
+  };
+  // Headings at the ends of the range: the turn between them and the steps drawn ahead are
+  // taken modulo 2^32, never as a signed overflow.
+  host.LocalTick(10, TVehicleState{kHost, 10, 100, 200, INT32_MAX});
+  toAnn(1000);
+  host.LocalTick(11, TVehicleState{kHost, 11, 108, 200, INT32_MIN + 2});
+  toAnn(1016);
+  const std::vector<TVehicleState> drawn = ann.RemoteVehicles(1070);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].Turn, INT32_MIN + 2 + 3 * 3);
+}
+
+TEST(ArenaNode, APlayerWhoIsGoneIsSentOneDatagramASecondAtMost) {
+  TArenaNode host(HostConfig(), 0);
+  // Neither client ever speaks: until they count as gone each gets a datagram every tick,
+  // then one a second.
+  std::map<std::uint32_t, int> before, after;
+  for (std::uint32_t now = 16; now <= 10000; now += 16)
+    for (const TOutgoing& o : host.Outgoing(now)) ++(now < kGoneAfterMs ? before : after)[o.Address];
+  for (const std::uint32_t client : {kAnnAddr, kBobAddr}) {
+    EXPECT_EQ(before[client], static_cast<int>(kGoneAfterMs / 16)) << client;
+    EXPECT_GE(after[client], 6) << client;
+    EXPECT_LE(after[client], 8) << client;
+  }
+}
+
 TEST(ArenaNode, AnAcknowledgementBeyondTheStreamCannotSkipOrOverrun) {
   TArenaNode host(HostConfig(), 0);
   TArenaNode ann(ClientConfig(kAnn, "Ann"), 0);

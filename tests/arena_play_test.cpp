@@ -205,6 +205,13 @@ TEST_F(ArenaPlay, TheOverlayMarksTheExplodedAndNamesTheWinner) {
   }
 }
 
+TEST_F(ArenaPlay, ANoticeIsDrawnOverTheFrameWithoutAnArena) {
+  host->w.Start(0, 64, 64, "open.map");
+  host->w.SetNotice("Общая арена недоступна");
+  Ticks(1);
+  EXPECT_EQ(host->OverlayText(), "Общая арена недоступна|");
+}
+
 TEST_F(ArenaPlay, AnArenaGameGoesOnInTheBackground) {
   // Played apart, a game in the background stands still; in an arena it must not, since the
   // others' go on.

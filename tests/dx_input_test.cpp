@@ -68,13 +68,13 @@ TEST_F(InputFixture, CreatedWithThreeDevicesInOrderAndDefaults) {
 
 TEST(KeyAssigns, DefaultTableAndItsStoredForm) {
   const TKeyAssigns a = DefaultKeyAssigns();
-  EXPECT_EQ(a[0], (std::array<std::int32_t, 3>{0x4B, 0x26, 0x68}));
-  EXPECT_EQ(a[1], (std::array<std::int32_t, 3>{0x4A, 0x28, 0x62}));
-  EXPECT_EQ(a[2], (std::array<std::int32_t, 3>{0x48, 0x25, 0x64}));
-  EXPECT_EQ(a[3], (std::array<std::int32_t, 3>{0x4C, 0x27, 0x66}));
-  EXPECT_EQ(a[4], (std::array<std::int32_t, 3>{0x5A, 0x20, 0}));
-  EXPECT_EQ(a[5], (std::array<std::int32_t, 3>{0x58, 0x0D, 0}));
-  EXPECT_EQ(a[12], (std::array<std::int32_t, 3>{0x71, 0, 0}));
+  EXPECT_EQ(a[0], (std::array<std::int32_t, 4>{0x4B, 0x26, 0x68, 0}));
+  EXPECT_EQ(a[1], (std::array<std::int32_t, 4>{0x4A, 0x28, 0x62, 0}));
+  EXPECT_EQ(a[2], (std::array<std::int32_t, 4>{0x48, 0x25, 0x64, 0}));
+  EXPECT_EQ(a[3], (std::array<std::int32_t, 4>{0x4C, 0x27, 0x66, 0}));
+  EXPECT_EQ(a[4], (std::array<std::int32_t, 4>{0x5A, 0x20, 0, 0}));
+  EXPECT_EQ(a[5], (std::array<std::int32_t, 4>{0x58, 0x0D, 0, 0}));
+  EXPECT_EQ(a[12], (std::array<std::int32_t, 4>{0x71, 0, 0, 0}));
   int nonzero = 0;
   for (const auto& slots : a)
     for (auto code : slots) nonzero += code != 0;
@@ -105,10 +105,13 @@ TEST(KeyAssigns, StoredFormRoundTripsUnderBothNames) {
   block[12 * 35 + 8] = 0x41;  // InputButton32 slot 2 = A
   block[0] = 0xFF;            // InputUp slot 0 = -1 (all four bytes)
   block[1] = block[2] = block[3] = 0xFF;
+  kb.Assigns[2][KeySlotChosen] = 'A';  // a key the player chose: held, never stored
   EXPECT_TRUE(kb.ReadStoredProperty("Aissgns", block));
   EXPECT_EQ(kb.Assigns[35][2], 0x41);
   EXPECT_EQ(kb.Assigns[0][0], -1);
+  EXPECT_EQ(kb.Assigns[2][KeySlotChosen], 'A');
   EXPECT_EQ(kb.SaveAssigns(), block);
+  kb.Assigns[2][KeySlotChosen] = 0;
 
   const TStoredKeyAssigns defaults = [] {
     TTestInputPlatform p;

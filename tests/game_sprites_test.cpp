@@ -1,6 +1,7 @@
 // game_sprites_test.cpp -- the vehicle, its trail and its explosion, played through the game
 // window's frame loop on the null platform with scripted keys and a gamepad.
 #include <cmath>
+#include <algorithm>
 #include <numbers>
 
 #include "engine/dx_input.h"
@@ -272,6 +273,86 @@ TEST_F(PlayFixture, ReplayFromTheFortressSpawnPointFollowsTheRules) {
   EXPECT_EQ(tick, 204);
   EXPECT_EQ(All<TLine>(w).size(), 68u);
   EXPECT_TRUE(All<TBoom>(w).empty());
+}
+
+// A game window on the null platform whose display runs at `bits` per pixel.
+struct TWindowAtDepth {
+  explicit TWindowAtDepth(std::int32_t bits) {
+    w.LoadStoredLayout(assets::Find, TGameSettings{TDisplayMode{1280, 1024, bits}, std::nullopt});
+    w.Shown();
+  }
+  TFormComponent form{1};
+  TTestDXDrawPresenter presenter;
+  TTestInputPlatform input;
+  TTestClock clock;
+  TTestIdleHook idle;
+  TTestActivation activation{true};
+  TTestCursor cursor;
+  TGameWindow w{form, TGameServices{presenter, input, clock, idle, activation, cursor}};
+};
+
+// Which pixels of a pattern are transparent: those equal to its surface's key.
+std::vector<bool> TransparentPixels(const TPictureCollectionItem& item, std::int32_t pattern) {
+  std::vector<bool> out;
+  TDirectDrawSurface* s = item.PatternSurface(pattern);
+  const TRect r = item.PatternRect(pattern);
+  if (s == nullptr) return out;
+  const TSurfaceLock lock(*s, r, TLockAccess::Read);
+  if (!lock.Locked()) return out;
+  const TLockDescription& d = lock.Description();
+  for (std::int32_t y = 0; y < d.Height; ++y)
+    for (std::int32_t x = 0; x < d.Width; ++x)
+      out.push_back(GetRawPixel(d.Bits + static_cast<std::ptrdiff_t>(y) * d.Pitch, x, d.Format.BitCount) ==
+                    d.ColorKey);
+  return out;
+}
+
+TEST(ColourDepth, ThePicturesAreTransparentAndHitAlikeAtSixteenAndThirtyTwoBits) {
+  TWindowAtDepth at16(16), at32(32);
+  ASSERT_EQ(at32.w.DXDraw.BackSurface()->PixelFormat().BitCount, 32);
+  for (auto list : {&TGameWindow::Main, &TGameWindow::Wall}) {
+    const TPictureCollection& items16 = (at16.w.*list).Items();
+    const TPictureCollection& items32 = (at32.w.*list).Items();
+    ASSERT_EQ(items16.Count(), items32.Count());
+    for (std::int32_t i = 0; i < items16.Count(); ++i)
+      for (std::int32_t p = 0; p < items16[i].NumPatterns(); ++p)
+        EXPECT_EQ(TransparentPixels(items16[i], p), TransparentPixels(items32[i], p))
+            << items16[i].Name() << " pattern " << p;
+  }
+
+  // A vehicle at every place around a blue trail segment (both its patterns) and a wall
+  // tile: it touches them in the same places at both depths.
+  const auto hits = [](TGameWindow& w) {
+    TSprite& root = w.DxSprite.SpriteRoot();
+    const auto make = [&](const TPictureCollectionItem& picture, double x, double y) -> TImageSprite& {
+      auto& s = TSprite::Create<TImageSprite>(root);
+      s.ImageItem = const_cast<TPictureCollectionItem*>(&picture);
+      s.Width = picture.EffectiveWidth();
+      s.Height = picture.EffectiveHeight();
+      s.X = x;
+      s.Y = y;
+      s.PixelTest = true;
+      return s;
+    };
+    TImageSprite& line = make(w.Main.Items().FindByName("Line2"), 200, 200);
+    TImageSprite& wall = make(w.Wall.Items().FindByName("5"), 400, 200);
+    TImageSprite& gero = make(w.Main.Items().FindByName("Gero1"), 0, 0);
+    std::vector<int> touched;
+    for (int frame = 0; frame < 2; ++frame) {
+      line.FramePos = frame;
+      for (int dy = -45; dy <= 45; ++dy)
+        for (int dx = -45; dx <= 45; ++dx)
+          for (TImageSprite* other : {&line, &wall}) {
+            gero.X = other->X + dx;
+            gero.Y = other->Y + dy;
+            touched.push_back(gero.Touches(*other) && other->Touches(gero));
+          }
+    }
+    return touched;
+  };
+  const std::vector<int> touched16 = hits(at16.w), touched32 = hits(at32.w);
+  EXPECT_EQ(touched16, touched32);
+  EXPECT_GT(std::count(touched16.begin(), touched16.end(), 1), 100);
 }
 
 }  // namespace

@@ -51,7 +51,16 @@ TEST_F(GameWindowFixture, EdgeScrollingMovesTheViewSixteenPixelsPerTick) {
       {{0, 1079}, {16, -16}},
       {{960, 540}, {0, 0}},      // elsewhere nothing
       {{960, 1078}, {0, 0}},     // one pixel from the edge is not the edge
-      {{100, 540}, {16, 0}},     // in the black bar beside the picture: the picture's edge
+      // The 5:4 picture fills columns 285 to 1634 of the 16:9 screen: the bars beside it
+      // and the picture's own edge columns are not the screen's edge.
+      {{1, 540}, {0, 0}},
+      {{100, 540}, {0, 0}},
+      {{284, 540}, {0, 0}},
+      {{285, 540}, {0, 0}},
+      {{1634, 540}, {0, 0}},
+      {{1918, 540}, {0, 0}},
+      {{0, 540}, {16, 0}},       // the screen's first column, beside the bar
+      {{1919, 540}, {-16, 0}},   // and its last
   };
   w.Shown();
   for (const Case& c : cases) {

@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
   if (!windows) return 1;
   TMainForm& lobby = *windows->Lobby;
   TChatForm& chat = *windows->Chat;
+  windows->Game->KeepArenaEventTimes(true);  // for "arenastats"
   lobby.show();
 
   TDriver driver(lobby, chat);

@@ -1,5 +1,5 @@
 // present_geometry_test.cpp -- the frame on screens of other sizes: the aspect-kept
-// rectangle, the cursor mapped back into the frame, and the sampling taps.
+// rectangle and the sampling taps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,34 +34,6 @@ TEST(AspectFitRect, KeepsTheFrameAspectCentredWithBars) {
   }
   EXPECT_TRUE(AspectFitRect(0, 1080, 1280, 1024).IsEmpty());
   EXPECT_TRUE(AspectFitRect(1920, 1080, 0, 1024).IsEmpty());
-}
-
-TEST(MapCursorToFrame, ScreenEdgesAreFrameEdgesAcrossTheBars) {
-  for (const ScreenCase& s : kScreens) {
-    const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h);
-    auto map = [&](int x, int y) { return MapCursorToFrame(TPoint{x, y}, s.w, s.h, 1280, 1024); };
-    // The screen's corners, and beyond them.
-    EXPECT_EQ(map(0, 0), (TPoint{0, 0})) << where;
-    EXPECT_EQ(map(s.w - 1, s.h - 1), (TPoint{1279, 1023})) << where;
-    EXPECT_EQ(map(s.w - 1, 0), (TPoint{1279, 0})) << where;
-    EXPECT_EQ(map(-40, s.h + 500), (TPoint{0, 1023})) << where;
-    // Inside the bars: the nearest frame edge, but no screen edge.
-    if (s.fit.Left > 1) {
-      EXPECT_EQ(map(1, s.h / 2).X, 0) << where;
-      EXPECT_EQ(map(s.w - 2, s.h / 2).X, 1279) << where;
-    }
-    // The middle of the screen is the middle of the frame.
-    const TPoint mid = map(s.w / 2, s.h / 2);
-    EXPECT_NEAR(mid.X, 640, 1) << where;
-    EXPECT_NEAR(mid.Y, 512, 1) << where;
-    // Where a frame row is less than two screen rows high, the row before the screen's
-    // last is not yet the frame's last.
-    if (s.fit.Top == 0 && s.h < 2 * 1024) {
-      EXPECT_LT(map(s.w / 2, s.h - 2).Y, 1023) << where;
-    }
-  }
-  // No output known: the point is only clamped.
-  EXPECT_EQ(MapCursorToFrame(TPoint{2000, -3}, 0, 0, 1280, 1024), (TPoint{1279, 0}));
 }
 
 TEST(SampleTaps, WholeFactorsAreNearest) {
