@@ -79,23 +79,30 @@ list_files() {
   fi
 }
 
-missing=0
-while IFS= read -r -d '' f; do
-  [ -f "$f" ] && [ ! -L "$f" ] || continue  # deleted in the working tree, or a link
-  leader=$(comment_of "$f")
-  [ -n "$leader" ] || continue
-  has_identifier "$f" "$leader $identifier" && continue
-  missing=$((missing + 1))
-  if [ "$check" -eq 1 ]; then
-    echo "$f"
-  else
-    add_identifier "$f" "$leader $identifier"
-    echo "added: $f"
-  fi
-done < <(list_files)
+# The whole run is one function, read before it starts, so that adding the line to this
+# script itself does not disturb the shell reading it.
+main() {
+  local missing=0 f leader
+  while IFS= read -r -d '' f; do
+    [ -f "$f" ] && [ ! -L "$f" ] || continue  # deleted in the working tree, or a link
+    leader=$(comment_of "$f")
+    [ -n "$leader" ] || continue
+    has_identifier "$f" "$leader $identifier" && continue
+    missing=$((missing + 1))
+    if [ "$check" -eq 1 ]; then
+      echo "$f"
+    else
+      add_identifier "$f" "$leader $identifier"
+      echo "added: $f"
+    fi
+  done < <(list_files)
 
-if [ "$check" -eq 1 ] && [ "$missing" -gt 0 ]; then
-  echo "spdx.sh: $missing code file(s) lack \"$identifier\"; run scripts/spdx.sh to add it" >&2
-  exit 1
-fi
-exit 0
+  if [ "$check" -eq 1 ] && [ "$missing" -gt 0 ]; then
+    echo "spdx.sh: $missing code file(s) lack \"$identifier\"; run scripts/spdx.sh to add it" >&2
+    return 1
+  fi
+  [ "$check" -eq 1 ] || echo "spdx.sh: added the line to $missing file(s)"
+  return 0
+}
+
+main; exit
