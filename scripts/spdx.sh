@@ -20,7 +20,8 @@ case "${1:-}" in
   "") ;;
   --check) check=1 ;;
   -h | --help)
-    sed -n '2,10s/^# \{0,1\}//p' "$0"
+    # This comment block, after the "#!" line and without the licence line.
+    awk -v skip="# $identifier" 'NR > 1 && /^#/ { if ($0 != skip) { sub(/^# ?/, ""); print } next } NR > 1 { exit }' "$0"
     exit 0
     ;;
   *)
