@@ -5,7 +5,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
-set(expected games/quellrun share/applications/quellrun.desktop share/metainfo/quellrun.metainfo.xml
+set(expected games/quellrun share/applications/org.example.quellrun.desktop
+    share/metainfo/org.example.quellrun.metainfo.xml
     share/man/man6/quellrun.6.gz share/doc/quellrun/copyright share/doc/quellrun/changelog.gz)
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/quellrun.png)
@@ -54,9 +55,22 @@ foreach(map ${maps})
     message(FATAL_ERROR "the installed program would not find its maps: no ${PREFIX}/games/${relative}/${map}")
   endif()
 endforeach()
+# The desktop entry's icon, which the AppStream description names too, is installed in every
+# size.
+file(STRINGS "${PREFIX}/share/applications/org.example.quellrun.desktop" icon REGEX "^Icon=")
+string(REGEX REPLACE "^Icon=" "" icon "${icon}")
+foreach(size 16 24 32 48 64 128 256)
+  if(NOT EXISTS "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/${icon}.png")
+    message(FATAL_ERROR "the desktop entry's icon \"${icon}\" is not installed in ${size}x${size}")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/metainfo/org.example.quellrun.metainfo.xml" metainfo)
+if(NOT metainfo MATCHES "<icon type=\"stock\">${icon}</icon>")
+  message(FATAL_ERROR "the AppStream description does not name the desktop entry's icon \"${icon}\"")
+endif()
 find_program(VALIDATE desktop-file-validate)
 if(VALIDATE)
-  execute_process(COMMAND ${VALIDATE} "${PREFIX}/share/applications/quellrun.desktop" RESULT_VARIABLE rc
+  execute_process(COMMAND ${VALIDATE} "${PREFIX}/share/applications/org.example.quellrun.desktop" RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
     message(FATAL_ERROR "desktop-file-validate: ${out}")

@@ -9,8 +9,8 @@ include(GNUInstallDirs)
 install(TARGETS quellrun RUNTIME DESTINATION games)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/maps/ DESTINATION share/quellrun/maps
         FILES_MATCHING PATTERN "*.map")
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/quellrun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/quellrun.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.example.quellrun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.example.quellrun.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/app/${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME quellrun.png)
