@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   iproute2 util-linux
   xvfb xdotool x11-apps x11-utils imagemagick nftables
-  desktop-file-utils dpkg-dev
+  desktop-file-utils dpkg-dev lintian appstream
 )
 
 missing=()
