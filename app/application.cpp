@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // application.cpp -- application set-up and guarded event delivery.
 #include "app/application.h"
 

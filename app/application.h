@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // application.h -- the Qt application object; its event delivery is the last guard that
 // keeps an exception from crossing the event loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_link.cpp -- the shared arena's datagrams on the program's own UDP socket.
 #include "app/arena_link.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_link.h -- the shared arena's datagrams on the program's own UDP socket (port 21667).
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chat_form.cpp -- sending chat lines and showing the received ones.
 #include "app/chat_form.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chat_form.h -- the chat window: received chat lines, and a line to send to every lobby.
 #pragma once
 #include <QStringList>

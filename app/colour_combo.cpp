@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // colour_combo.cpp -- owner drawing for both the closed box and its drop-down list.
 #include "app/colour_combo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // colour_combo.h -- an owner-drawn drop-down list with 16-pixel items: the owner supplies
 // the routine that draws one item (a colour ball and the item's text).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // colour_picker.cpp -- the two owner-drawn colour boxes and their icons.
 #include <QPainter>
 

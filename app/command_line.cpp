@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // command_line.cpp -- reading the program's arguments and answering --help and --version.
 #include "app/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // command_line.h -- the program's command line: --help and --version are answered before
 // any window or socket exists; Qt's own options are left for the application object.
 #pragma once

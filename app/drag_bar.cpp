@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // drag_bar.cpp -- moving a borderless window by its caption strip.
 #include "app/drag_bar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // drag_bar.h -- the caption strip of a borderless window: dragging it moves the window.
 #pragma once
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // emulate.cpp -- building the emulated message: the chosen position is the code.
 #include "app/emulate.h"
 

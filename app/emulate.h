@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // emulate.h -- the message emulator: feeds a hand-made lobby message to the dispatcher as
 // if it had come from a given address.
 #pragma once

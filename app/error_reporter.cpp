@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // error_reporter.cpp -- one non-modal error dialog for the whole application.
 #include "app/error_reporter.h"
 

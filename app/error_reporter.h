@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // error_reporter.h -- the application-wide error dialog: every event handler catches what
 // escapes it and hands it here, and the program goes on with the next event.
 #pragma once

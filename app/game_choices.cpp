@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_choices.cpp -- from the settings page's values to the game window's mode, keys and
 // presentation.
 #include "app/game_choices.h"

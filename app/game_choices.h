@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_choices.h -- the settings page's choices turned into the game window's: its display
 // mode, a window or the whole screen, how frames reach the screen, and the steering keys.
 #pragma once

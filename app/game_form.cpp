@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_form.cpp -- the game window's shell: Qt events into the game-window object, every
 // call guarded so that an error is reported and the program goes on.
 #include "app/game_form.h"

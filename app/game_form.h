@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_form.h -- the full-screen game window's Qt shell: it owns the Qt platform services
 // and one game-window object, and forwards show, paint, resize, keys and close to it.
 // Closing it ends the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_maps.cpp -- the map list and a pick in it: the map read, its preview and spawn points.
 #include <QFile>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_messages.cpp -- parsing and encoding of the lobby's payloads.
 #include "app/lobby_messages.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_messages.h -- the lobby's message catalogue: the codes, the port, and the parsing and
 // encoding of each payload. A message is Windows-1251 bytes: its first byte is the code,
 // the rest the payload, fields split by ";". Parsers take a payload whole or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_pages.cpp -- the create and join pages: what the user does goes to the lobby session,
 // and the session's state is shown in the widgets.
 #include <QRegularExpressionValidator>

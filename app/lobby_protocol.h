@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_protocol.h -- the lobby's fixed texts as the widgets show them: the colour names,
 // the random entries and the "not connected" item. The message catalogue itself is in
 // lobby_messages.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_session.cpp -- the lobby's rules: the dispatcher, the host side (create, announce,
 // admit, stop, start) and the client side (discover, join in two steps, leave).
 #include "app/lobby_session.h"

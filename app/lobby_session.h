@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_session.h -- the lobby session without widgets: the shared lobby state, the host's
 // players as data, the host and client sides, and the dispatcher, which applies the rule
 // "only the own server may answer a join" in one place. The lobby window renders the two

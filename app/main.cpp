@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main.cpp -- program entry: the command line, then the application and its windows.
 #include <fstream>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main_form.cpp -- the lobby window: creation, pages, the network poll and the lobby's
 // sends. The two lobby pages are rendered and driven in lobby_pages.cpp.
 #include "app/main_form.h"

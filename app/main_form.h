@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main_form.h -- the lobby window: pages, the 50 ms network poll, and the two lobby pages
 // rendered from the lobby session (lobby_session.h), which holds the lobby's rules.
 #pragma once

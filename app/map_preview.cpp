@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_preview.cpp -- the lobby's map preview: one pixel per tile, stretched into its area.
 #include "app/map_preview.h"
 

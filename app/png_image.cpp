@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png_image.cpp -- PNG pictures decoded with libpng into Qt images.
 #include "app/png_image.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png_image.h -- PNG pictures decoded with libpng into Qt images.
 #pragma once
 #include <QImage>

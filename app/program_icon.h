@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program_icon.h -- the program's icon, from the built-in pictures.
 #pragma once
 #include <QIcon>

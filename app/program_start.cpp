@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program_start.cpp -- the program's start: maps folder, icon, look and windows.
 #include "app/program_start.h"
 

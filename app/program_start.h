@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program_start.h -- what the program does once its application object exists: where maps
 // are read from, the application's icon and look, then its windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program_windows.cpp -- making and wiring the program's windows.
 #include "app/program_windows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program_windows.h -- the program's four windows, made the one way the program makes them:
 // the lobby, then the game window, the emulator and the chat window, wired to each other.
 #pragma once

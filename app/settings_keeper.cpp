@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings_keeper.cpp -- the player's choices restored, saved on change and at the end.
 #include "app/settings_keeper.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings_keeper.h -- keeps the player's choices between runs for the program's windows:
 // restores them when the windows are built, saves each change, and the windows' places
 // when the program ends.

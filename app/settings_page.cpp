@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings_page.cpp -- the settings page (key names typed into the controls list, its
 // defaults), and the player's choices on every page as kept between runs.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // skin.cpp -- a dark, high-contrast theme with an orange accent, shared by every window.
 #include "app/skin.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // user_settings.cpp -- the player's choices between runs: reading each value with its own
 // check, writing them all, and where the file lives.
 #include "app/user_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // user_settings.h -- what the player chose, kept between runs: plain values, read from and
 // written to Qt's per-user settings (the XDG config folder), each value checked on its own.
 #pragma once

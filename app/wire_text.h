@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wire_text.h -- lobby text between widgets (Unicode) and the wire (Windows-1251 bytes), and
 // the one rule for showing text that came from the network or a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // embedded_assets.cpp -- the table of embedded files; the bytes come from the assembler.
 #include "assets/embedded_assets.h"
 

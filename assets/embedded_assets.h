@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // embedded_assets.h -- the data files built into the program, looked up by their file name.
 #pragma once
 #include <cstdint>

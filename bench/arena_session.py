@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """arena_session.py -- measures a shared-arena game played by real programs (the test driver
 of the lobby, tests/lobby_driver.cpp) on namespace hosts of a private bridge, all shown on one
 small Xvfb screen: each program's tick rate and CPU use, the arena's traffic per player, and

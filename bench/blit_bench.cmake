@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # blit_bench compares our blits with SDL2's software blitter and SDL2_gfx's rotozoom
 # (benchmark-only dependencies: libsdl2-dev, libsdl2-gfx-dev).
 find_package(SDL2 REQUIRED)

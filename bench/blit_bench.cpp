@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blit_bench.cpp -- our software blits side by side with SDL2's software blitter (and SDL2_gfx's
 // rotozoom) on the same 16-bit 5-6-5 surfaces and the game's own pictures, plus a whole frame
 // against the memory floor (memset + memcpy of one frame).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_flood_bench.cpp -- the lobby under a flood for 5 s while a peer sends acknowledged
 // probes every 20 ms. Two floods: chat lines at 20,000 datagrams per second, and a junk
 // mix at 3,000 per second of datagrams that carry no message (oversized 300-byte chat

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_file_bench.cpp -- reading a map: the lobby's reading (preview tiles and spawn points)
 // and the level builder's (one call per wall), for map sizes from the default to the
 // largest the lobby accepts.

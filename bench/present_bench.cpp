@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // present_bench.cpp -- the cost of showing one 1280 x 1024 5-6-5 frame on a 1280 x 1024 and a
 // 1920 x 1080 screen: our OpenGL path, our raster path and SDL2's renderer doing the same job
 // (a streaming RGB565 texture, SDL_RenderSetLogicalSize, linear filtering, no vsync), side

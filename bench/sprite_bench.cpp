@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sprite_bench.cpp -- one frame tick of the sprite engine (step with the vehicle's hit query,
 // sweep, clear and paint on a 1280 x 1024 16-bit surface) against the number of trail
 // segments on a 64 x 64-tile map, with the view following the vehicle; each row runs with

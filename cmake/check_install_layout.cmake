@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_install_layout.cmake -- installs the build into a scratch prefix and checks what landed.
 # Usage: cmake -DBUILD=<build dir> -DPREFIX=<scratch prefix> -DSOURCE=<source dir> -P check_install_layout.cmake
 file(REMOVE_RECURSE "${PREFIX}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_package.cmake -- makes the Debian package of a build with CPack, as scripts/package.sh
 # does (same install rules, /usr, the program stripped), and checks it with the tools
 # distributions use: lintian must report no error and no warning, and appstreamcli must find

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_release.cmake -- the release's documents agree with the program: `quellrun --version`
 # prints the project's version, which is the newest release of the AppStream description
 # and the top entry of the changelog (both of the same date), and the manual page lists

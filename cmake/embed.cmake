@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quellrun_embed_dir(TARGET DIR): links every data file below DIR into TARGET and writes
 # asset_table.inc, a table of {name, begin, end} that assets::Find searches. The bytes
 # are pulled in by the assembler (.incbin), so large pictures cost nothing at configure

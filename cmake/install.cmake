@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # install.cmake -- what `cmake --install` puts under the prefix, and the Debian package CPack
 # makes of it: the program, the shipped maps, the desktop entry, the icons, the AppStream
 # description, the manual page, the copyright file and the changelog, in the standard places.

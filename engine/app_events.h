@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_events.h -- what the frame timer and the input need of the application: a millisecond
 // clock, the application's idle slot and its activation notices. The platform layer
 // implements them (Qt for the program, a scripted null backend for tests).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blit_loops.cpp -- the pixel loops of the surface operations: plain loops, one per case, that
 // the compiler vectorises; the keyed runs; the rotated draw stepped in 16.16 fixed point.
 #include "engine/blit_loops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blit_loops.h -- the pixel loops behind the surface operations: fills, equal-size, keyed-run,
 // scaled, rotated and blended copies, and picture conversion, over plain views of pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // byte_stream.cpp -- little-endian byte readers and writers.
 #include "engine/byte_stream.h"
 

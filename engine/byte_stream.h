@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // byte_stream.h -- little-endian readers and writers over byte blocks, used by the stored picture formats.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // component.h -- the owner chain of the window's components and the forms at its top.
 #pragma once
 #include <cstdint>

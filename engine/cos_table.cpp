@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cos_table.cpp -- fills the cosine table and reads headings from it.
 #include "engine/cos_table.h"
 

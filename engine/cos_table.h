@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cos_table.h -- the 256-entry cosine table behind headings and rotated drawing.
 #pragma once
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cursor_source.h -- what the frame loop needs of the platform's mouse: where the cursor is.
 #pragma once
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dib.cpp -- reading, expanding and writing the stored picture format; the copy-on-write pixel store.
 #include "engine/dib.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dib.h -- TDIB, the device-independent picture: the stored picture format, its reader and writer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // directory_lister.h -- the platform service that lists the entries of a directory.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // draw_surface.cpp -- the software device and its surfaces: creation with the video-memory
 // budget, locks, loss and restore, and the checks of the drawing operations, whose pixel loops
 // live in blit_loops.cpp.

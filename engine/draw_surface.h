@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // draw_surface.h -- TDirectDrawSurface and the software device TDirectDraw: pixel buffers in the
 // display's format, keyed/plain/scaled/rotated copies, fills, locks, loss and restore.
 //

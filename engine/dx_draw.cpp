@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_draw.cpp -- the display component: option rules, mode choice, start-up and tear-down order,
 // loss handling, listener notifications and frame presentation.
 #include "engine/dx_draw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_draw.h -- the display component (TCustomDXDraw/TDXDraw): options, display-mode choice,
 // start-up and tear-down with notifications, loss handling and frame presentation through a
 // presentation interface (TDXDrawPresenter) that the platform layer implements.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_input.cpp -- input states from the keyboard and joystick: polling, edges, assignments.
 #include "engine/dx_input.h"
 

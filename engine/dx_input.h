@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_input.h -- the input component: keyboard (and joystick) turned into 36 input states
 // per poll through a table of up to three keys per state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_sprite.cpp -- the sprite tree's passes, hit query with pixel test, sweep and painting.
 #include "engine/dx_sprite.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_sprite.h -- the sprite tree: stepping, hit queries, killing and sweeping, depth-ordered
 // painting and frame animation, and the component that binds it to the display.
 #pragma once

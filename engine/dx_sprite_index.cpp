@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_sprite_index.cpp -- the grid of cells over the root's children, its upkeep on every
 // change, and the candidate lists of the hit query (creation order) and the paint pass (paint order).
 #include "engine/dx_sprite_index.h"

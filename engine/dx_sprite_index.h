@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_sprite_index.h -- the sprite engine's spatial index: a grid of cells over the root's
 // childless children by their place, which answers, in tree or paint order, the children whose
 // rectangles can overlap a screen rectangle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_timer.cpp -- the frame timer's start/stop rules, idle tick and activation handling.
 #include "engine/dx_timer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_timer.h -- the frame timer: ticks from the application's idle processing with the
 // milliseconds since the previous tick as the lag count.
 #pragma once

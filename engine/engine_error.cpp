@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // engine_error.cpp -- filling the engine's message formats.
 #include "engine/engine_error.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // engine_error.h -- the exception classes of the picture, surface and display layers and a message formatter.
 #pragma once
 

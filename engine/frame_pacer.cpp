@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frame_pacer.cpp -- the 60 Hz beat.
 #include "engine/frame_pacer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frame_pacer.h -- the beat of a 60 Hz display kept by a clock: how long to sleep before
 // the next frame may be shown.
 #pragma once

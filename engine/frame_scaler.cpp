@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frame_scaler.cpp -- the raster path's scaling of a frame: rows widened to 32 bits, scaled
 // along x (each source row once), then blended between rows into the destination.
 #include "engine/frame_scaler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frame_scaler.h -- a finished frame scaled on the CPU for a screen of another size (the
 // raster path of presentation): the same sampling taps as the GPU path, 32-bit output.
 #pragma once

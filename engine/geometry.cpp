@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // geometry.cpp -- resolving system colours to red, green and blue.
 #include "engine/geometry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // geometry.h -- integer rectangles and points, colour values and small helpers shared by the picture stack.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // image_list.cpp -- picture collections: the name hash, patterns and tiles, building surfaces
 // from the stored pictures, and the image list's reaction to the display's notifications.
 #include "engine/image_list.h"

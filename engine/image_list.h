@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // image_list.h -- image lists: TDXImageList with its TPictureCollection of named pictures
 // (TPictureCollectionItem), cut into patterns and kept on tiles of off-screen surfaces.
 #pragma once

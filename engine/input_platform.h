@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // input_platform.h -- what the input component needs of the platform: the keyboard read
 // directly by scan code (with acquiring as the window gains and loses the foreground), the
 // window system's key table by key code, the foreground window and the joysticks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixel_access.h -- pixel formats and raw pixels: one pixel in memory read and written by its
 // size, colour to raw value (narrowing) and packed channels to colour (widening).
 #pragma once

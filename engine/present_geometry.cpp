@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // present_geometry.cpp -- the aspect-kept destination and the sampling taps.
 #include "engine/present_geometry.h"
 

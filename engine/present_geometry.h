@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // present_geometry.h -- where a finished frame lands on a screen of another size: the
 // aspect-kept destination rectangle and the sampling rule that scales the frame (nearest at whole factors, sharp bilinear otherwise).
 #pragma once

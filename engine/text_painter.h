@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // text_painter.h -- what the engine cannot draw by itself: text in the platform's fonts (a
 // player's name may be in any script) and translucent panels, drawn onto a surface. The
 // platform layer implements it; a recording test double stands in for it in tests.

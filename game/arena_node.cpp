@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_node.cpp -- one player's side of the shared arena: streams, acknowledgements,
 // relaying through the host, presence and the vehicles to draw.
 #include "game/arena_node.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_node.h -- one player's side of the shared arena: the event streams of every player
 // (trail segments and explosions, delivered exactly once and in order however datagrams are
 // lost, repeated or reordered), the vehicles' latest states, who is still there, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_play.cpp -- the shared arena inside a running game: events out, sprites in, the
 // overlay and the round's record.
 #include "game/arena_play.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_play.h -- the shared arena inside a running game: the local player's trail segments
 // and explosion go out to the other players, theirs come in as real sprites of the local
 // tree (a remote segment kills exactly as the local trail does), their vehicles are drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_protocol.cpp -- encoding and whole-or-nothing parsing of the shared arena's datagrams.
 #include "game/arena_protocol.h"
 

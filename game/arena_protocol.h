@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_protocol.h -- the shared arena's datagrams: what players tell each other during a
 // game (vehicles, trail segments, explosions, acknowledgements, the roster), their binary
 // encoding and a parser that accepts a datagram whole or not at all.

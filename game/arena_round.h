@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_round.h -- who has won a shared-arena round: the last vehicle left wins; players
 // who explode in the same tick all lose, so if the last ones go together the round is a draw.
 #pragma once

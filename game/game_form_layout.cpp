@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_form_layout.cpp -- reads the game window's stored layout into its components and
 // describes the components as a layout.
 #include "game/game_form_layout.h"

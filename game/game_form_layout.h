@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_form_layout.h -- the game window's stored layout: the display's settings, the input
 // component with its key assignments, and the image lists Main and Wall with their pictures.
 #pragma once

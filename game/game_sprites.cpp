@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_sprites.cpp -- the vehicle's step and hit, the trail segment it lays, the explosion.
 #include "game/game_sprites.h"
 

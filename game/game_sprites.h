@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_sprites.h -- the game's sprites: wall tiles (TWall), the local vehicle (TGero) that
 // turns, follows the view, lays its trail (TLine) and explodes (TBoom) on a wall or a trail.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_window.cpp -- the game window's components, window events and frame loop.
 #include "game/game_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_window.h -- the game window's logic, free of any window system: its components (the
 // display, the image lists Main and Wall, the input, the sprite engine and the frame timer),
 // the view, the level's start (Start, setme), the frame handler DXTimer1Timer and the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // in_out_error.h -- the standard input/output error raised when a data file cannot be read.
 #pragma once
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_facts.cpp -- map names and paths.
 #include "game/map_facts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_facts.h -- the facts about maps that the lobby and the level share: where map files
 // live, what a map name may be, the tile size and the spawn table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_file.cpp -- map text reading, the size rule, and the two readings of a map.
 #include "game/map_file.h"
 

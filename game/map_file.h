@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_file.h -- map files: the text reader, the size rule, and the lobby's and the level builder's readings.
 //
 // A map is single-byte text. Lines end with LF; every CR is dropped; a byte 26 ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_list.cpp -- the lobby's list of map files with its random entry, and the random pick.
 #include "game/map_list.h"
 

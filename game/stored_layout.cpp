@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stored_layout.cpp -- reads and writes the text form of stored layouts.
 #include "game/stored_layout.h"
 

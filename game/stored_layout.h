@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stored_layout.h -- the text form of a window's stored layout: objects, their properties and
 // item collections, with binary blocks kept exact (inline hex, or a data file of their own).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wall_joins.h -- which wall picture joins which neighbours, and drawn layouts turned into map text.
 #pragma once
 #include <string>

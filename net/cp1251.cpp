@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cp1251.cpp -- the Windows-1251 table and the two conversions.
 #include "net/cp1251.h"
 

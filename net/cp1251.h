@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cp1251.h -- Windows-1251, the single-byte code page of lobby messages and map files,
 // converted to and from UTF-8. Every conversion between wire text and widget text goes
 // through these two functions.

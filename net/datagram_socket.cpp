@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // datagram_socket.cpp -- a UDP socket of its own, with an optional user-space send delay.
 #include "net/datagram_socket.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // datagram_socket.h -- a UDP socket of its own beside the lobby's datagram layer (the shared
 // arena's): non-blocking, bound to one port on every address. What it sends can be held
 // back in user space for a while, to try the game over a slow, jittery network.

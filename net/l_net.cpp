@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // l_net.cpp -- datagram framing, acknowledgements and the duplicate ring; the socket calls
 // themselves are in socket_posix.cpp.
 #include "net/l_net.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // l_net.h -- the lobby's datagram layer: one non-blocking UDP socket, an outgoing datagram
 // assembled in a buffer, plain datagrams, acknowledged datagrams with a duplicate filter.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // socket_io.h -- the few socket operations the datagram layer needs; socket_posix.cpp is
 // the only file in the project that makes socket calls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // socket_posix.cpp -- the POSIX socket calls behind socket_io.h. No other file makes them.
 #include "net/socket_io.h"
 

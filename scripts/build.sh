@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # build.sh [--sanitize] -- configures and builds Quellrun with CMake and Ninja.
 # Release build in build/; with --sanitize an AddressSanitizer + UBSan build in build-asan/.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # package.sh -- installs what building needs, builds Quellrun in Release for /usr and makes
 # its Debian package, build-package/quellrun_<version>_<arch>.deb. Install it with
 #   sudo apt-get install ./build-package/quellrun_*.deb

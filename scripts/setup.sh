@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # setup.sh -- installs the Debian 12 packages that building, running and testing need.
 # Only missing packages are installed; sudo is used when not running as root.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # spdx.sh [--check] -- the licence line of every code file.
 # Without an argument, adds "SPDX-License-Identifier: GPL-3.0-or-later" as a comment to every
 # tracked code file that lacks it: "//" in C++ sources and headers, "#" in CMake files and

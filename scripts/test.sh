@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # test.sh [--sanitize] -- installs what is missing, builds, and runs the whole test suite
 # inside a network namespace of its own: loopback up with a broadcast route on it, so a
 # lobby hears its own broadcasts and no datagram can leave the machine. Multi-host tests

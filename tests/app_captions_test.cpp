@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_captions_test.cpp -- the captions the window system shows for the program's windows,
 // read back from a real X server (Xvfb): exactly the windows' own titles, nothing appended.
 #include <QDeadlineTimer>

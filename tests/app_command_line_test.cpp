@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_command_line_test.cpp -- the program's command line: --help and --version answered
 // before the program starts, Qt's own options let through, anything else refused.
 #include <gtest/gtest.h>

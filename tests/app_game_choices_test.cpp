@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_game_choices_test.cpp -- the settings page's choices as the game window takes them:
 // the display mode, a window or the whole screen, the presentation path and the steering
 // keys; held keys and the gamepad through the game window's input; and the choices read

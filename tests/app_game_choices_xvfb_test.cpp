@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_game_choices_xvfb_test.cpp -- end to end as a player: on the settings page the player
 // chooses "600x800" without "На весь экран" and Q for "Влево"; the game then opens as an
 // 800 x 600 window with a frame asked of the window manager, in the middle of the screen

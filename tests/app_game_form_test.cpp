@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_game_form_test.cpp -- the game window's shell: the stored layout read at creation, the
 // display started when first shown, failures reported once, and the ways to close it.
 #include <QTemporaryDir>

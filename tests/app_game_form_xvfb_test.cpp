@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_game_form_xvfb_test.cpp -- end to end as a player: the program under Xvfb (no window
 // manager) opens the game window through the lobby's own start path; the window covers the
 // screen and shows the 1280 x 1024 picture with its 5:4 proportions kept, centred between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_lobby_session_test.cpp -- the lobby session on one lobby: map list and pick, host and
 // client handlers, sender checks, settings keys and colour pickers, driven through the
 // real widgets and the dispatcher, with the sent messages captured instead of sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_lobby_window_test.cpp -- the lobby window driven through its real widgets: pages,
 // enabling rules, the poll, chat, emulator, help and the error reporter.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_map_preview_test.cpp -- the map preview's picture, its proportional placement and transparency.
 #include <gtest/gtest.h>
 

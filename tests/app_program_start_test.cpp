@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_program_start_test.cpp -- the program's start: which maps folder it reads, and its icon.
 #include <QApplication>
 #include <QComboBox>

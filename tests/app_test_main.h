@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_test_main.h -- main() for window tests: a Qt application around the GoogleTest run,
 // with a config folder of its own for the settings the windows keep.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app_user_settings_test.cpp -- the player's choices kept between runs: each value read on
 // its own from a damaged or later file, written and read back, kept across a rebuild of the
 // windows, and window places that no screen shows left unused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_multihost_test.cpp -- three real programs (a host and two clients) play a shared arena
 // on three namespace hosts over a private bridge that loses a tenth of the game's datagrams
 // (nftables in each host) and delays them by 20 +- 10 ms (held back in the programs

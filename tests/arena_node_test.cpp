@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_node_test.cpp -- the shared arena between a host and two clients over a scripted
 // network that loses, repeats, delays and reorders datagrams: every segment and explosion
 // reaches every player once, in place; who may send what; presence; remote vehicles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_play_test.cpp -- two game windows sharing an arena over an in-memory network: each
 // shows the other's trail at exactly the places it was laid, even when datagrams are lost;
 // a remote segment that lands on the local vehicle destroys it, a remote vehicle does not;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_protocol_test.cpp -- the shared arena's datagrams: what round-trips bit for bit, and
 // a table of malformed datagrams that are refused whole.
 #include <gtest/gtest.h>

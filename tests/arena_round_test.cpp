@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // arena_round_test.cpp -- the winner rule of a shared-arena round, as a table.
 #include <gtest/gtest.h>
 

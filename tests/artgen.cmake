@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rerunning the artwork generator reproduces the committed files in assets/ byte for byte.
 add_test(NAME artgen_reproduces_assets
          COMMAND ${CMAKE_COMMAND} -DARTGEN=$<TARGET_FILE:artgen> -DASSETS=${PROJECT_SOURCE_DIR}/assets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artwork_test.cpp -- the built-in pictures, key assignments, display settings and colour icons
 // as the program embeds them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cos_table_test.cpp -- the cosine table and the heading helpers.
 #include <gtest/gtest.h>
 

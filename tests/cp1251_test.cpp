@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cp1251_test.cpp -- the code-page table against the C library's iconv.
 #include <iconv.h>
 

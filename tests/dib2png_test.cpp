@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dib2png_test.cpp -- the picture converter on its three kinds of input and on a bad one.
 #include <gtest/gtest.h>
 

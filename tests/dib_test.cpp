@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dib_test.cpp -- the stored picture format: headers, layouts, palettes, row order, run-length
 // data, copy-on-write sharing, the Picture.Data prefix and hostile input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // draw_surface_test.cpp -- surfaces on the software device: creation and the video-memory
 // fallback, colour conversion, keyed/scaled/clipped copies, the rotated draw, locks, loss.
 #include <gtest/gtest.h>

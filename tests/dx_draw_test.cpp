@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_draw_test.cpp -- the display component on the null presenter: option rules, mode choice,
 // start-up/tear-down order, listeners, loss and restore, presentation geometry, errors.
 #include <gtest/gtest.h>

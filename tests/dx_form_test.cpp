@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_form_test.cpp -- game windows: their own taskbar entry, the live count, minimising.
 #include <gtest/gtest.h>
 

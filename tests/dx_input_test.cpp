@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_input_test.cpp -- input states: assignments, polling edges, foreground rule, the
 // direct and fallback keyboard paths, the joystick mapping.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_sprite_test.cpp -- the sprite tree: depth order, passes, hit queries with the pixel
 // test, sweeping, painting and frame animation, and the binding to the display.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_timer_test.cpp -- the frame timer: intervals, lag counts, idle hooking and activation.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frame_pacer_test.cpp -- the 60 Hz beat: waits that keep the rate, late frames made up,
 // long stalls forgotten.
 #include <gtest/gtest.h>

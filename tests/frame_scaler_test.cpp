@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frame_scaler_test.cpp -- the raster path's scaled frame: whole factors replicate pixels,
 // other factors blend only across edges, channels widen as a GPU reads them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_form_layout_test.cpp -- the stored layout's text form and the game window's layout read
 // back equal to what was written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_sprites_test.cpp -- the vehicle, its trail and its explosion, played through the game
 // window's frame loop on the null platform with scripted keys and a gamepad.
 #include <cmath>

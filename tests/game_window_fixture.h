@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_window_fixture.h -- a game-window object on the null platform, with recording
 // doubles (presenter, input, cursor), a test clock and idle slot, and a maps folder of its
 // own; shared by the game window's and the game sprites' tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_window_test.cpp -- the game window's logic on the null platform: the frame loop's
 // order, edge scrolling, skipped ticks, the display's start, the pace kept without a
 // display, and activation.

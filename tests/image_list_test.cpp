@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // image_list_test.cpp -- image lists: name hash and lookup, tiles and patterns, transparency
 // re-keying, the display's notifications, loss and rebuild, errors.
 #include <gtest/gtest.h>

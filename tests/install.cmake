@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` lays the program out as a desktop and Debian expect: the game in games/,
 # where it finds the maps, the desktop entry (checked by desktop-file-validate) with its
 # icons, the AppStream description, the manual page, the copyright file and the changelog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_driver.cpp -- one whole lobby (its four windows, real network) driven by commands on
 // standard input, one per line, fields split by tabs; each command gets one answer line,
 // "OK <result>" or "ERR <reason>". The multi-host test runs one driver per namespace host.

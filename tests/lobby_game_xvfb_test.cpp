@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_game_xvfb_test.cpp -- end to end as two players: two programs on two namespace
 // hosts of a private bridge, each on an X server of its own (Xvfb, 1920 x 1080, no window
 // manager). One creates a game on a shipped map, the other finds it, joins, and the host

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The multi-host lobby tests run one lobby_driver per namespace host; the end-to-end game
 # tests run it under Xvfb.
 add_executable(lobby_driver ${CMAKE_CURRENT_SOURCE_DIR}/lobby_driver.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_multihost_test.cpp -- three lobbies on three namespace hosts joined by a private
 // bridge, each a separate program driven through its real widgets: discovery, joining with
 // colours, refusals, leaving, the host stopping, and chat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_two_lans_test.cpp -- a host on two separate LANs (two network cards) with one client
 // on each: both clients discover the host and join it, and a chat line shows exactly once
 // in each of the three chat windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // map_file_test.cpp -- the map readers: size rule, line rules, both readings, errors, map list.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // message_box_watch.h -- answers the message box a test expects, whenever the code under
 // test shows it (a modal box runs its own event loop, so the test cannot answer it inline).
 #pragma once

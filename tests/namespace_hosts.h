@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // namespace_hosts.h -- private networks for multi-host tests: network namespace hosts joined
 // to bridges in the test's own namespace by veth links, and a lobby program on a host
 // spoken to line by line (tests/lobby_driver.cpp). Everything is removed again on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // net_broadcast_test.cpp -- a broadcast goes out once on every interface that can carry one,
 // and a host with several such interfaces hears its own broadcast once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // net_datagram_socket_test.cpp -- the arena's own UDP socket on loopback: datagrams in and
 // out, a datagram too long for the buffer dropped without ending the read, and the send
 // delay holding datagrams back, repeating and reordering them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // net_l_net_test.cpp -- the datagram layer against a raw peer socket on loopback.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // netns_guard.h -- tests that send datagrams run only inside the test command's private
 // network namespace, which sets QUELLRUN_NETNS=1; anywhere else they skip, so a stray
 // broadcast can never reach a real network.

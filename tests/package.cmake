@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The release's documents agree with the program: its version is the newest release of the
 # AppStream description and of the changelog, and the manual page lists its options.
 add_test(NAME package_metadata

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixel_access_test.cpp -- raw pixels by bit count: byte order, packing of 1- and 4-bit pixels,
 // unaligned addresses, and writes that stay inside their pixel.
 #include <gtest/gtest.h>

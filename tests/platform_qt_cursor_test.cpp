@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_qt_cursor_test.cpp -- the cursor as the game window reads it: in the window's
 // client pixels while over the window, unknown anywhere else.
 #include <QCursor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_qt_input_test.cpp -- the Qt platform layer of the input and the frame timer: key
 // tables from key events, the foreground window, the idle slot and the clock.
 #include <gtest/gtest.h>

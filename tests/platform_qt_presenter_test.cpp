@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_qt_presenter_test.cpp -- the Qt presenter on a real X server (Xvfb): the frame
 // lands on the screen with its aspect kept and black bars, and the OpenGL path and the
 // raster path show the same picture. Screenshots go to the test's folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_qt_text_painter_test.cpp -- text and panels drawn with Qt onto an engine surface:
 // on its own pixels, within the boxes asked for, in the surface's own format, and markup
 // shown as the characters it is made of.

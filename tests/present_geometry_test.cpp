@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // present_geometry_test.cpp -- the frame on screens of other sizes: the aspect-kept
 // rectangle and the sampling taps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scratch_config.h -- a fresh XDG config folder for one test program's run: the settings
 // the program keeps go there, never to the user's own, and every run starts from defaults.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shipped_maps_test.cpp -- the maps in maps/: playable spawn points, joined walls, layouts reproduce them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // udp_peer.h -- a plain UDP socket standing in for another lobby on loopback.
 #pragma once
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xvfb_server.h -- a private X server for end-to-end tests and benchmarks: Xvfb started on a
 // display number it picks itself (-displayfd, so parallel runs never collide), screenshots
 // read from xwd, and keys and pointer moves sent with xdotool.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # artgen: draws the built-in artwork (the game window's stored layout with its pictures, and the
 # lobby's colour icons) and renders contact sheets for review. See docs/artwork.md.
 add_executable(artgen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dib2png.cpp -- converts a stored picture (bare payload, Picture.Data value or .bmp file) to a PNG.
 // Usage: dib2png INPUT OUTPUT.png. On a reader error prints its message and exits non-zero.
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_arena.cpp -- libFuzzer target for the shared arena's datagrams: parses the input,
 // checks that what parses encodes back to the same bytes, and hands it to a host and to a
 // client as if it came from their peers. Not part of the normal build; see docs/fuzzing.md.

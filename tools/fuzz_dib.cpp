@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_dib.cpp -- libFuzzer target for the stored picture reader: reads the input as a payload
 // and as a Picture.Data value, expands and converts the pixels, writes the picture back.
 // Not part of the normal build; see docs/fuzzing.md for the command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_lobby.cpp -- libFuzzer target for the lobby's messages: each input is one message
 // (code and payload) handed to the payload parsers, which must encode back what they
 // accept, and to three lobby sessions (idle, serving with a client, a client whose join is

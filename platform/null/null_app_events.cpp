@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_app_events.cpp -- the hand-driven idle slot and activation notices of the tests.
 #include "platform/null/null_app_events.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_app_events.h -- a clock, an idle slot and activation notices that tests drive by hand.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_cursor.h -- a cursor the test puts where it wants, counting its reads.
 #pragma once
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_directory_lister.h -- a directory lister that serves a fixed table, for tests.
 #pragma once
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_input.cpp -- the test platform's direct keyboard, shared direct input and joysticks.
 #include "platform/null/null_input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_input.h -- a settable key table, foreground window, scripted direct keyboard and
 // joysticks, for tests of the input component.
 #pragma once

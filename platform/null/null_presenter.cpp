@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_presenter.cpp -- the recording presenter of the tests.
 #include "platform/null/null_presenter.h"
 

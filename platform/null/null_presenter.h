@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_presenter.h -- a presenter with no screen, for tests and benchmarks: a configurable
 // mode list and device, and a record of what it was asked to do.
 #pragma once

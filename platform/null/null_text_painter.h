@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_text_painter.h -- a text painter that draws nothing and records what it was asked to
 // draw, for tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_form.cpp -- game windows with their own taskbar entry that minimise on command.
 #include "platform/qt/dx_form.h"
 

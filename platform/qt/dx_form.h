@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dx_form.h -- the window behaviour of full-screen game windows: a taskbar entry of their
 // own and minimising on the minimise command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_app_events.cpp -- Qt's clock, zero-interval idle timer and application-state notices.
 #include "platform/qt/qt_app_events.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_app_events.h -- the millisecond clock, idle slot and activation notices on Qt.
 #pragma once
 #include <QObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_cursor.cpp -- the cursor position from QCursor, mapped into the window.
 #include "platform/qt/qt_cursor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_cursor.h -- the mouse cursor's position over a Qt window.
 #pragma once
 #include <QPointer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_directory_lister.cpp -- directory listing on the real file system, through QDir.
 #include "platform/qt/qt_directory_lister.h"
 

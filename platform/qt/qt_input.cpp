@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_input.cpp -- key tables from Qt's key events, the direct keyboard over them, the
 // foreground window, and Linux joystick devices.
 #include "platform/qt/qt_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_input.h -- the keyboard and joystick on Qt and Linux: key-down tables filled from the
 // window system's key events, the foreground window, and /dev/input/js* joysticks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_presenter.cpp -- virtual display modes, the OpenGL and raster views, and frame pacing.
 #include "platform/qt/qt_presenter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_presenter.h -- the display on a Qt desktop: virtual display modes shown on a borderless
 // window that covers the screen, each frame drawn by OpenGL as one textured quad in the
 // frame's own pixel format (or, where no OpenGL context can be made, by a raster copy that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qt_text_painter.cpp -- text and panels onto an engine surface through QPainter.
 #include "platform/qt/qt_text_painter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artgen_main.cpp -- the artwork generator: writes the game window's stored layout with its
 // pictures and the lobby's colour icons, or renders a contact sheet for review.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artwork.cpp -- draws the vehicle, trails, explosion, floor, wall tiles and colour icons.
 #include "tools/artgen/artwork.h"
 

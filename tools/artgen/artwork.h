@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artwork.h -- the built-in pictures and the lobby's colour icons, drawn procedurally.
 #pragma once
 #include <array>

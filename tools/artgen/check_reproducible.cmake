@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_reproducible.cmake -- runs the artwork generator into a scratch folder and compares
 # every file it writes with the committed one in assets/, byte for byte.
 # Usage: cmake -DARTGEN=<artgen> -DASSETS=<assets dir> -DWORK=<scratch dir> -P check_reproducible.cmake

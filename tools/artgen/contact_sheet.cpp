@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // contact_sheet.cpp -- lays out the review sheet: patterns, rotations, joins, icons, a scene.
 #include "tools/artgen/contact_sheet.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // contact_sheet.h -- one PNG-ready sheet that shows every picture pattern for review.
 #pragma once
 #include <vector>

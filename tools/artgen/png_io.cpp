@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png_io.cpp -- libpng glue: RGBA rasters to PNG bytes and back, all in memory.
 #include "tools/artgen/png_io.h"
 

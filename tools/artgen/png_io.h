@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png_io.h -- writes and reads 8-bit RGBA PNG files with libpng.
 #pragma once
 #include <cstdint>

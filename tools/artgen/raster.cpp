@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // raster.cpp -- pixel grids, integer hashing, value noise and shape distances for the artwork.
 #include "tools/artgen/raster.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // raster.h -- plain RGBA pixel grids and the deterministic helpers the artwork is drawn with.
 #pragma once
 #include <cstdint>

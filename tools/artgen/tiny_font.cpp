@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tiny_font.cpp -- the glyphs of the contact sheet's 5 x 7 font, one string per row.
 #include "tools/artgen/tiny_font.h"
 

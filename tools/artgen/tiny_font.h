@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tiny_font.h -- a 5 x 7 pixel font for the contact sheet's captions (upper case, digits).
 #pragma once
 #include <string_view>

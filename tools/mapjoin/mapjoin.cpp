@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mapjoin.cpp -- turns drawn map layouts into map files with the joining wall characters.
 //
 //   mapjoin LAYOUT.txt              writes the map text to standard output
