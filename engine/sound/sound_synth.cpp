@@ -173,8 +173,8 @@ TEngineSynth::TEngineSynth(const TSoundBank& bank) : bank_(bank) {
   const double rate = bank.SampleRate;
   fade_in_step_ = static_cast<float>(1.0 / (0.12 * rate));
   fade_out_step_ = static_cast<float>(1.0 / (0.2 * rate));
-  tone_straight_ = static_cast<float>(LowPassCoefficient(300.0, bank.SampleRate));
-  tone_turning_ = static_cast<float>(LowPassCoefficient(850.0, bank.SampleRate));
+  tone_straight_ = static_cast<float>(LowPassCoefficient(400.0, bank.SampleRate));
+  tone_turning_ = static_cast<float>(LowPassCoefficient(1100.0, bank.SampleRate));
   tone_ = tone_target_ = tone_straight_;
   glide_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.05 * rate)));
   phase_step_ = kEngineHz / rate;
