@@ -98,21 +98,31 @@ void TGameSound::OpenDevice() noexcept {
   TOpened result;
   bool open = false;
   try {
+    // The sounds are made first, at the wanted rate, so that the output does not play silence
+    // while they are made; again only if the output gives another rate.
+    auto bank_at = [this](int rate) {
+      return bank_ && bank_->SampleRate == rate ? bank_ : std::make_shared<const TSoundBank>(SynthesiseSounds(rate));
+    };
+    result.Bank = bank_at(options_.Wanted.SampleRate);
     std::optional<TSoundFormat> format =
         device_.Open(options_.Wanted, [this](float* out, int frames) { Fill(out, frames); });
     open = format.has_value();
     // The synthesis runs on a whole number of samples a second; refuse what it cannot render.
     if (format && format->SampleRate >= 8000 && format->SampleRate <= 192000 && format->BufferFrames > 0) {
-      result.Bank = bank_ && bank_->SampleRate == format->SampleRate
-                        ? bank_
-                        : std::make_shared<const TSoundBank>(SynthesiseSounds(format->SampleRate));
+      if (result.Bank->SampleRate != format->SampleRate) result.Bank = bank_at(format->SampleRate);
+      // Silent (muted) until the game's thread takes it into use and sets the choice.
       result.Mixer = std::make_unique<TSoundMixer>(result.Bank, 0.0f, true);
-      result.Format = format;
+      live_mixer_.store(result.Mixer.get(), std::memory_order_release);
+      device_.Start();
+      result.Format = format;  // last: the mark of success
     }
   } catch (...) {
+  }
+  if (!result.Format) {
+    if (open) device_.Close();  // first, so that no callback is left running on the mixer
+    live_mixer_.store(nullptr, std::memory_order_release);
     result = TOpened{};
   }
-  if (open && !result.Mixer) device_.Close();
   opened_ = std::move(result);
   opened_ready_.store(true, std::memory_order_release);
 }
@@ -122,7 +132,7 @@ void TGameSound::Adopt() noexcept {
   if (opener_.joinable()) opener_.join();
   TOpened opened = std::move(opened_);
   opened_ = TOpened{};
-  if (!opened.Mixer) {
+  if (!opened.Format) {
     state_ = TState::Closed;
     RetryLater();
     return;
@@ -130,11 +140,9 @@ void TGameSound::Adopt() noexcept {
   bank_ = std::move(opened.Bank);
   mixer_ = std::move(opened.Mixer);
   format_ = opened.Format;
-  // The choice and the engine as they are now, taking effect from the first buffer.
+  // The choice and the engine as they are now, from the next buffer on.
   mixer_->SetMaster(VolumeGain(volume_), !enabled_);
   mixer_->SetEngine(driving_, turn_);
-  live_mixer_.store(mixer_.get(), std::memory_order_release);
-  device_.Start();
   state_ = TState::Open;
   retry_wait_ = options_.RetryAfter;
 }
