@@ -160,7 +160,7 @@ TEST(SoundMixer, EngineTurnsAtItsFrameAndStops) {
   const std::uint64_t turn = 24'017, stop = 72'000;
   TSoundMixer straight(Bank());
   straight.SetEngine(true, 0, 0);
-  const std::vector<float> plain = RenderFrames(straight, kRate);
+  const std::vector<float> plain = RenderFrames(straight, 2 * kRate);
 
   for (int direction : {-1, +1}) {
     TSoundMixer mixer(Bank());

@@ -46,6 +46,7 @@ inline std::vector<float> RenderFrames(TSoundMixer& mixer, int frames, int buffe
 // measure of brightness (a higher pitch or a more open filter raises it).
 inline double Brightness(const std::vector<float>& out, std::size_t from, std::size_t to) {
   double all = 0.0, change = 0.0;
+  to = std::min(to, out.size() / 2);
   for (std::size_t i = from + 1; i < to; ++i) {
     const double d = double(out[2 * i]) - out[2 * i - 2];
     change += d * d;

@@ -12,6 +12,14 @@ namespace quellrun {
 TSdlSoundDevice::~TSdlSoundDevice() { Close(); }
 
 std::optional<TSoundFormat> TSdlSoundDevice::Open(const TSoundFormat& wanted, TFill fill) {
+  std::optional<TSoundFormat> format = OpenOutput(wanted, std::move(fill));
+  // SDL keeps per-thread data (its error text) for the calling thread, which may be a thread of
+  // the caller's that ends soon after; SDL never frees it for threads it did not start.
+  SDL_TLSCleanup();
+  return format;
+}
+
+std::optional<TSoundFormat> TSdlSoundDevice::OpenOutput(const TSoundFormat& wanted, TFill fill) {
   if (device_ != 0) return std::nullopt;
   last_error_.clear();
   // The program is a Qt program: SDL must leave signals alone, and the sound server shows

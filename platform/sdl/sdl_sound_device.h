@@ -35,6 +35,7 @@ class TSdlSoundDevice : public TSoundDevice {
   std::uint16_t SampleFormat() const { return device_ != 0 ? sample_format_ : 0; }
 
  private:
+  std::optional<TSoundFormat> OpenOutput(const TSoundFormat& wanted, TFill fill);
   static void Callback(void* self, std::uint8_t* stream, int bytes);
   void Convert(std::uint8_t* stream, int bytes);
 
