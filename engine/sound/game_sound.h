@@ -36,11 +36,18 @@ inline constexpr float kWidestPan = 0.8f;
 TSoundPlace PlaceExplosion(double dx, double dy, bool own, double viewHalfWidth);
 
 struct TGameSoundOptions {
-  TSoundFormat Wanted;                          // 48 kHz, 512 frames (10.7 ms) a buffer
-  bool OpenInBackground = true;                 // false: Poll opens on the calling thread (tests)
-  std::chrono::milliseconds RetryAfter{2000};   // wait before opening again after a failure or loss,
-  std::chrono::milliseconds RetryLongest{60000};  // doubling after each failure up to this
-  double ViewHalfWidth = 640.0;                 // half the width of the player's view, in pixels
+  // The output wanted: 48 kHz, 512 frames (10.7 ms) a buffer. Smaller buffers hear events
+  // sooner and risk gaps on a busy machine.
+  TSoundFormat Wanted;
+  // True: the output opens on a thread of its own. False: on the thread that calls (tests).
+  bool OpenInBackground = true;
+  // The wait before opening again after a failed opening or a lost output; it doubles after
+  // each failure in a row, up to RetryLongest.
+  std::chrono::milliseconds RetryAfter{2000};
+  std::chrono::milliseconds RetryLongest{60000};
+  // Half the width of the player's view in pixels: an explosion this far to the side is panned
+  // widest.
+  double ViewHalfWidth = 640.0;
 };
 
 // Owns the mixer and drives the device. Every method is called from one thread, the game's,

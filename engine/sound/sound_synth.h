@@ -52,7 +52,7 @@ struct TSoundBank {
 };
 
 // Renders every sound at `sampleRate` (8000..192000). Deterministic: the same rate gives the
-// same samples. Takes a few milliseconds at 48 kHz.
+// same samples. Takes about 70 ms at 48 kHz, so it belongs on the thread that opens the output.
 TSoundBank SynthesiseSounds(int sampleRate);
 
 // One take of one sound, as stored in the bank.
