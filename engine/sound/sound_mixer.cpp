@@ -6,7 +6,6 @@
 
 namespace quellrun {
 
-
 TSoundMixer::TSoundMixer(std::shared_ptr<const TSoundBank> bank, float master, bool muted)
     : bank_(std::move(bank)), engine_(*bank_) {
   master_ = master_target_ = muted ? 0.0f : std::clamp(master, 0.0f, 1.0f);
@@ -158,6 +157,7 @@ void TSoundMixer::MixSegment(float* out, int frames) {
     // The limiter: the envelope jumps to any higher peak at once and falls back slowly; while
     // it is above the limit, both channels are scaled by limit / envelope.
     envelope_ = std::max({std::fabs(left), std::fabs(right), envelope_ * release_});
+    if (envelope_ < 1e-9f) envelope_ = 0.0f;  // no denormals after long silence
     if (envelope_ > kLimit) {
       const float g = kLimit / envelope_;
       left = std::clamp(left * g, -kLimit, kLimit);  // the clamp only catches rounding
