@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_bench.cpp -- what the sound costs: mixing one second of audio (engine hum and a number
 // of explosions sounding at once), making the sounds when an output opens, posting an event
 // from the game's thread, and the delay from an event to the output buffer that carries it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_sound_test.cpp -- TGameSound on the hand-pulled test output: the choice, events heard
 // from the next buffer, explosions placed by where they happen, opening off the game's thread,
 // and an output that fails or disappears leaving the game silent and unharmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_mixer_test.cpp -- the mixer: sounds at their frames on its clock, pan, engine turns,
 // master volume and mute, and its limits.
 #include <gtest/gtest.h>

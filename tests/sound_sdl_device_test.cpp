@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_sdl_device_test.cpp -- the SDL2 audio output for real: through SDL's disk driver an
 // explosion lands in the output file after silence; a driver that does not exist fails quietly;
 // an output whose writes fail is noticed as lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_signal.h -- measuring the sound tests' output: energy per channel, first sound, and
 // rendering a mixer in device-sized buffers.
 #pragma once

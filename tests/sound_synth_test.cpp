@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_synth_test.cpp -- the synthesised sounds: short, soft at the start, ending in silence,
 // at modest levels, the same every time; the engine hum quiet.
 #include <gtest/gtest.h>

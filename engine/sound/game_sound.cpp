@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_sound.cpp -- the game-facing sound: choice, events, and the device's opening and loss.
 #include "engine/sound/game_sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_sound.h -- the game's sound as the game sees it: the player's choice, and one call per
 // thing that happens (driving, explosions, countdown, results); the device, its opening off
 // the game's thread and its loss are handled inside.

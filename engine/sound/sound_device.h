@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_device.h -- what the sound needs of the platform: an audio output that calls back for
 // frames to play. The platform layer implements it (SDL2 for the program, a hand-pulled fake
 // for tests).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_mixer.cpp -- the mixer: events placed on the sample clock, voices, engine hum, master.
 #include "engine/sound/sound_mixer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_mixer.h -- mixes the game's sounds for the audio output: one-shot voices with gain and
 // pan, the engine hum, a master volume and mute, on a sample clock that counts frames rendered.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_queue.h -- a fixed-size lock-free queue from one producer thread to one consumer
 // thread, for handing the game's sound events to the audio thread without locks or allocation.
 #pragma once

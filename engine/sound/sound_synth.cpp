@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_synth.cpp -- the game's sounds made from oscillators, noise, envelopes and filters.
 #include "engine/sound/sound_synth.h"
 

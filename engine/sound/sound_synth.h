@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound_synth.h -- the game's sounds, made in code from oscillators, noise, envelopes and
 // filters: one-shot clips rendered once per sample rate, and the engine hum made as it plays.
 #pragma once

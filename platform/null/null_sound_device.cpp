@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_sound_device.cpp -- the hand-pulled audio output of the tests.
 #include "platform/null/null_sound_device.h"
 

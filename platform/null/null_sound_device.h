@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // null_sound_device.h -- an audio output that tests drive by hand: they pull its buffers and
 // can make it refuse to open, hold its opening, or disappear.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_sound_device.cpp -- the SDL2 audio output: open, the callback, loss and close.
 #include "platform/sdl/sdl_sound_device.h"
 

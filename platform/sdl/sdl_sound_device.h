@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_sound_device.h -- the audio output through SDL2's audio subsystem (its video is never
 // touched): float or 16/32-bit integer stereo at the rate SDL gives, 48 kHz wanted.
 #pragma once
