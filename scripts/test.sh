@@ -19,6 +19,14 @@ mkdir -p /run/netns && mount -t tmpfs quellrun-netns /run/netns
 export QUELLRUN_NETNS=1 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+if [ "$1" = build-asan ]; then
+  # The software GL driver that the windows under Xvfb load is unloaded when the program
+  # ends, and what its one-time set-up still holds then looks leaked, under no name a
+  # suppression could match. Loaded from the start, it stays to the end.
+  for dri in /usr/lib/*/dri/swrast_dri.so; do
+    if [ -e "$dri" ]; then export LD_PRELOAD="$dri" ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"; fi
+  done
+fi
 ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
 '
 if [ "$(id -u)" -eq 0 ]; then
