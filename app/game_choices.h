@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/user_settings.h"
-#include "engine/dx_input.h"
+#include "engine/input/dx_input.h"
 #include "game/game_window.h"
 #include "platform/qt/qt_presenter.h"
 

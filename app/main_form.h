@@ -18,7 +18,7 @@
 #include "app/lobby_protocol.h"
 #include "app/lobby_session.h"
 #include "app/user_settings.h"
-#include "engine/app_events.h"
+#include "engine/platform/app_events.h"
 
 class QKeyEvent;
 class QPainter;

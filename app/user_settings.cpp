@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include "engine/dx_input.h"
+#include "engine/input/dx_input.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "engine/dib.h"
-#include "engine/draw_surface.h"
+#include "engine/picture/dib.h"
+#include "engine/picture/draw_surface.h"
 
 using namespace quellrun;
 

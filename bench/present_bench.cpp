@@ -24,8 +24,8 @@
 #include <random>
 
 #include "app/game_form.h"
-#include "engine/draw_surface.h"
-#include "engine/present_geometry.h"
+#include "engine/picture/draw_surface.h"
+#include "engine/display/present_geometry.h"
 #include "platform/qt/qt_presenter.h"
 #include "tests/xvfb_server.h"
 

@@ -14,10 +14,10 @@
 #include <random>
 #include <string>
 
-#include "engine/cos_table.h"
-#include "engine/dx_draw.h"
-#include "engine/dx_sprite.h"
-#include "engine/image_list.h"
+#include "engine/core/cos_table.h"
+#include "engine/display/dx_draw.h"
+#include "engine/sprites/dx_sprite.h"
+#include "engine/picture/image_list.h"
 #include "game/map_file.h"
 #include "platform/null/null_presenter.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/cos_table.h"
+#include "engine/core/cos_table.h"
 #include "game/game_sprites.h"
 
 namespace quellrun::arena {

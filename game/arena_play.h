@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_events.h"
-#include "engine/text_painter.h"
+#include "engine/platform/app_events.h"
+#include "engine/platform/text_painter.h"
 #include "game/arena_node.h"
 #include "game/game_sprites.h"
 

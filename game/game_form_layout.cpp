@@ -6,8 +6,8 @@
 #include <array>
 #include <limits>
 
-#include "engine/dib.h"
-#include "engine/engine_error.h"
+#include "engine/picture/dib.h"
+#include "engine/core/engine_error.h"
 
 namespace quellrun {
 

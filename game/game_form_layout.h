@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/dx_draw.h"
-#include "engine/dx_input.h"
-#include "engine/image_list.h"
+#include "engine/display/dx_draw.h"
+#include "engine/input/dx_input.h"
+#include "engine/picture/image_list.h"
 #include "game/stored_layout.h"
 
 namespace quellrun {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/cos_table.h"
+#include "engine/core/cos_table.h"
 
 namespace quellrun {
 

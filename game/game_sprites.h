@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/dx_draw.h"
-#include "engine/dx_input.h"
-#include "engine/dx_sprite.h"
-#include "engine/image_list.h"
+#include "engine/display/dx_draw.h"
+#include "engine/input/dx_input.h"
+#include "engine/sprites/dx_sprite.h"
+#include "engine/picture/image_list.h"
 
 namespace quellrun {
 

@@ -9,16 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "engine/app_events.h"
-#include "engine/component.h"
-#include "engine/cursor_source.h"
-#include "engine/dx_draw.h"
-#include "engine/dx_input.h"
-#include "engine/dx_sprite.h"
-#include "engine/dx_timer.h"
-#include "engine/image_list.h"
+#include "engine/platform/app_events.h"
+#include "engine/core/component.h"
+#include "engine/platform/cursor_source.h"
+#include "engine/display/dx_draw.h"
+#include "engine/input/dx_input.h"
+#include "engine/sprites/dx_sprite.h"
+#include "engine/timer/dx_timer.h"
+#include "engine/picture/image_list.h"
 #include "game/game_form_layout.h"
-#include "engine/text_painter.h"
+#include "engine/platform/text_painter.h"
 #include "game/arena_play.h"
 #include "game/game_sprites.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/directory_lister.h"
+#include "engine/platform/directory_lister.h"
 #include "game/map_facts.h"
 
 namespace quellrun {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/cos_table.h"
+#include "engine/core/cos_table.h"
 #include "game/arena_node.h"
 
 using namespace quellrun;

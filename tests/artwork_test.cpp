@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "engine/dib.h"
-#include "engine/draw_surface.h"
-#include "engine/dx_draw.h"
-#include "engine/image_list.h"
+#include "engine/picture/dib.h"
+#include "engine/picture/draw_surface.h"
+#include "engine/display/dx_draw.h"
+#include "engine/picture/image_list.h"
 #include "game/game_form_layout.h"
 #include "platform/null/null_presenter.h"
 

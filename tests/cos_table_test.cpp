@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/cos_table.h"
+#include "engine/core/cos_table.h"
 
 using namespace quellrun;
 

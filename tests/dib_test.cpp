@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dib.h"
+#include "engine/picture/dib.h"
 
 using namespace quellrun;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <random>
 
-#include "engine/draw_surface.h"
+#include "engine/picture/draw_surface.h"
 
 using namespace quellrun;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/dx_draw.h"
+#include "engine/core/component.h"
+#include "engine/display/dx_draw.h"
 #include "platform/null/null_presenter.h"
 
 using namespace quellrun;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/dx_input.h"
+#include "engine/input/dx_input.h"
 #include "platform/null/null_app_events.h"
 #include "platform/null/null_input.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/dx_draw.h"
-#include "engine/dx_sprite.h"
-#include "engine/image_list.h"
+#include "engine/display/dx_draw.h"
+#include "engine/sprites/dx_sprite.h"
+#include "engine/picture/image_list.h"
 #include "platform/null/null_presenter.h"
 
 using namespace quellrun;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/dx_timer.h"
+#include "engine/timer/dx_timer.h"
 #include "platform/null/null_app_events.h"
 
 using namespace quellrun;

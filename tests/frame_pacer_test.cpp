@@ -3,7 +3,7 @@
 // long stalls forgotten.
 #include <gtest/gtest.h>
 
-#include "engine/frame_pacer.h"
+#include "engine/display/frame_pacer.h"
 
 using namespace quellrun;
 using namespace std::chrono_literals;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/draw_surface.h"
-#include "engine/frame_scaler.h"
+#include "engine/picture/draw_surface.h"
+#include "engine/display/frame_scaler.h"
 
 using namespace quellrun;
 

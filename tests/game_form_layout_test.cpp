@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "engine/dib.h"
-#include "engine/dx_draw.h"
-#include "engine/dx_input.h"
-#include "engine/image_list.h"
+#include "engine/picture/dib.h"
+#include "engine/display/dx_draw.h"
+#include "engine/input/dx_input.h"
+#include "engine/picture/image_list.h"
 #include "game/game_form_layout.h"
 #include "game/stored_layout.h"
 #include "platform/null/null_app_events.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "engine/dx_input.h"
+#include "engine/input/dx_input.h"
 #include "game/map_file.h"
 #include "game_window_fixture.h"
 

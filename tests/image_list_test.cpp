@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/image_list.h"
+#include "engine/core/component.h"
+#include "engine/picture/image_list.h"
 #include "platform/null/null_presenter.h"
 
 using namespace quellrun;

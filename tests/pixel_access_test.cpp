@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/pixel_access.h"
+#include "engine/picture/pixel_access.h"
 
 using namespace quellrun;
 

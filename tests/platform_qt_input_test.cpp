@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "engine/dx_input.h"
-#include "engine/dx_timer.h"
+#include "engine/input/dx_input.h"
+#include "engine/timer/dx_timer.h"
 #include "platform/qt/qt_app_events.h"
 #include "platform/qt/qt_input.h"
 

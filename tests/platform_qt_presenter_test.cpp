@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "engine/present_geometry.h"
+#include "engine/display/present_geometry.h"
 #include "platform/qt/qt_presenter.h"
 #include "xvfb_server.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/draw_surface.h"
+#include "engine/picture/draw_surface.h"
 #include "platform/qt/qt_text_painter.h"
 
 using namespace quellrun;

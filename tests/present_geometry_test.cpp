@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/present_geometry.h"
+#include "engine/display/present_geometry.h"
 
 using namespace quellrun;
 

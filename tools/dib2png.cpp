@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/dib.h"
+#include "engine/picture/dib.h"
 
 using namespace quellrun;
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/dib.h"
-#include "engine/draw_surface.h"
+#include "engine/picture/dib.h"
+#include "engine/picture/draw_surface.h"
 
 using namespace quellrun;
 

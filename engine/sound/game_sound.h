@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/sound/sound_device.h"
+#include "engine/platform/sound_device.h"
 #include "engine/sound/sound_mixer.h"
 
 namespace quellrun {

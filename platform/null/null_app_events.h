@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/app_events.h"
+#include "engine/platform/app_events.h"
 
 namespace quellrun {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-#include "engine/cursor_source.h"
+#include "engine/platform/cursor_source.h"
 
 namespace quellrun {
 

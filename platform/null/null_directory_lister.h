@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/directory_lister.h"
+#include "engine/platform/directory_lister.h"
 
 namespace quellrun {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/input_platform.h"
+#include "engine/platform/input_platform.h"
 
 namespace quellrun {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dx_draw.h"
+#include "engine/display/dx_draw.h"
 
 namespace quellrun {
 

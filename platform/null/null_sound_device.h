@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/sound/sound_device.h"
+#include "engine/platform/sound_device.h"
 
 namespace quellrun {
 

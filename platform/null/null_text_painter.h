@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/text_painter.h"
+#include "engine/platform/text_painter.h"
 
 namespace quellrun {
 

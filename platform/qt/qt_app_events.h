@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "engine/app_events.h"
+#include "engine/platform/app_events.h"
 
 namespace quellrun {
 

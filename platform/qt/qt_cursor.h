@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "engine/cursor_source.h"
+#include "engine/platform/cursor_source.h"
 
 namespace quellrun {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // qt_directory_lister.h -- directory listing on the real file system, through QDir.
 #pragma once
-#include "engine/directory_lister.h"
+#include "engine/platform/directory_lister.h"
 
 namespace quellrun {
 

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <string>
 
-#include "engine/dx_input.h"
+#include "engine/input/dx_input.h"
 
 namespace quellrun {
 

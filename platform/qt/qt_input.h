@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/input_platform.h"
+#include "engine/core/component.h"
+#include "engine/platform/input_platform.h"
 
 namespace quellrun {
 

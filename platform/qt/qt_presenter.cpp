@@ -19,8 +19,8 @@
 #include <array>
 #include <thread>
 
-#include "engine/frame_scaler.h"
-#include "engine/present_geometry.h"
+#include "engine/display/frame_scaler.h"
+#include "engine/display/present_geometry.h"
 
 namespace quellrun {
 

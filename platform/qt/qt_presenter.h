@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/dx_draw.h"
-#include "engine/frame_pacer.h"
+#include "engine/display/dx_draw.h"
+#include "engine/display/frame_pacer.h"
 
 namespace quellrun {
 

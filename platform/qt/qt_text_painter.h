@@ -2,7 +2,7 @@
 // qt_text_painter.h -- text and panels drawn onto an engine surface with Qt's painter, which
 // works on the surface's own pixels in place (5-6-5, 5-5-5, 8-8-8 at 24 and 32 bits).
 #pragma once
-#include "engine/text_painter.h"
+#include "engine/platform/text_painter.h"
 
 namespace quellrun {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sound/sound_device.h"
+#include "engine/platform/sound_device.h"
 
 namespace quellrun {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/dib.h"
-#include "engine/dx_draw.h"
-#include "engine/dx_input.h"
-#include "engine/image_list.h"
+#include "engine/core/component.h"
+#include "engine/picture/dib.h"
+#include "engine/display/dx_draw.h"
+#include "engine/input/dx_input.h"
+#include "engine/picture/image_list.h"
 #include "game/game_form_layout.h"
 #include "platform/null/null_app_events.h"
 #include "platform/null/null_input.h"

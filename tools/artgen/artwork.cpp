@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/draw_surface.h"
+#include "engine/picture/draw_surface.h"
 #include "game/wall_joins.h"
 
 namespace artgen {
