@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "game/arena_play.h"
+#include "game/arena/arena_play.h"
 #include "net/datagram_socket.h"
 
 class TArenaSocketLink : public quellrun::TArenaLink {

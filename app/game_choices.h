@@ -6,7 +6,7 @@
 
 #include "app/user_settings.h"
 #include "engine/input/dx_input.h"
-#include "game/game_window.h"
+#include "game/play/game_window.h"
 #include "platform/qt/qt_presenter.h"
 
 class TGameForm;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "game/game_window.h"
+#include "game/play/game_window.h"
 #include "net/datagram_socket.h"
 #include "platform/qt/dx_form.h"
 #include "platform/qt/qt_app_events.h"

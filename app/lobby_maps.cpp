@@ -4,8 +4,8 @@
 
 #include "app/main_form.h"
 #include "app/map_preview.h"
-#include "game/map_file.h"
-#include "game/map_list.h"
+#include "game/maps/map_file.h"
+#include "game/maps/map_list.h"
 #include "platform/qt/qt_directory_lister.h"
 #include "ui_main_form.h"
 

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string Message(TMessageCode code, std::string_view payload) {
 char ColourDigit(int colour) { return static_cast<char>('0' + colour); }
 
 std::optional<int> ColourOfDigit(char digit) {
-  if (digit < '0' || digit >= '0' + kColourCount) return std::nullopt;
+  if (digit < '0' || digit >= '0' + kPlayerCount) return std::nullopt;
   return digit - '0';
 }
 

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/rules.h"
+
 constexpr std::uint16_t LobbyPort = 21666;
 // A lobby reads at most this many bytes of a datagram; longer messages are lost whole.
 constexpr int kLobbyReceiveCapacity = 255;
-// Colour indices 0 to 7, one decimal digit on the wire.
-constexpr int kColourCount = 8;
+// Colour indices 0 to kPlayerCount - 1 travel as one decimal digit.
+using quellrun::kPlayerCount;
 
 enum class TMessageCode : std::uint8_t {
   user_echo = 0,

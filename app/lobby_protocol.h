@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "app/lobby_messages.h"
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 
 // Colour names in colour-index order 0 to 7.
 inline const QStringList& ColourNames() {

@@ -322,7 +322,7 @@ void TLobbySession::ShowJoinUnderWay() {
 
 void TLobbySession::FillClientColours(const std::string& taken) {
   join_.ColourItems.clear();
-  for (int colour = 0; colour < kColourCount; ++colour)
+  for (int colour = 0; colour < kPlayerCount; ++colour)
     if (taken.find(ColourDigit(colour)) == std::string::npos) join_.ColourItems.push_back(colour);
   join_.ColourItems.push_back(kRandomItem);
   join_.ColourSelected = -1;  // the player has not picked yet
@@ -332,7 +332,7 @@ std::optional<int> TLobbySession::ClientColour() const {
   const int at = join_.ColourSelected;
   if (at < 0 || at >= static_cast<int>(join_.ColourItems.size())) return std::nullopt;
   const int item = join_.ColourItems[static_cast<std::size_t>(at)];
-  if (item < 0 || item >= kColourCount) return std::nullopt;
+  if (item < 0 || item >= kPlayerCount) return std::nullopt;
   return item;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/lobby_messages.h"
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 
 using quellrun::TSpawnPoint;
 
@@ -64,7 +64,7 @@ struct TServerRow {
 
 // Items of the client's colour box: a colour index, or one of these two.
 constexpr int kNotConnectedItem = -1;
-constexpr int kRandomItem = kColourCount;
+constexpr int kRandomItem = kPlayerCount;
 
 // The join page: what is enabled, the colour box's items, the status line, the users list.
 struct TJoinPage {
@@ -148,7 +148,7 @@ class TLobbySession {
   // The colour the player picked last (this run or an earlier one; -1 none): when a server
   // admits the client and lists it as free, it is picked for the player, who may still
   // pick another before the second press.
-  void SetPreferredColour(int colour) { preferred_colour_ = colour >= 0 && colour < kColourCount ? colour : -1; }
+  void SetPreferredColour(int colour) { preferred_colour_ = colour >= 0 && colour < kPlayerCount ? colour : -1; }
   int PreferredColour() const { return preferred_colour_; }
 
  private:

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "game/map_file.h"
+#include "game/maps/map_file.h"
 
 // The image `MapPrev` of the host's page. It holds a 24-bit picture, shows it stretched
 // to fill its area with the proportions kept, from the top-left corner, and draws it

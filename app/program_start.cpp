@@ -11,7 +11,7 @@
 
 #include "app/program_icon.h"
 #include "app/skin.h"
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 
 namespace {
 

@@ -52,7 +52,7 @@ void TMainForm::ApplySettings(const TUserSettings& s) {
   ui_->ServerName->setText(Text(s.ServerName));
   ui_->ClientName->setText(Text(s.ClientName));
   ui_->IpEdit->setText(Text(s.ServerAddress));
-  if (s.HostColour >= 0 && s.HostColour < kColourCount) ui_->ColorBox->setCurrentIndex(s.HostColour);
+  if (s.HostColour >= 0 && s.HostColour < kPlayerCount) ui_->ColorBox->setCurrentIndex(s.HostColour);
   if (ListsMap(s.Map)) {
     ui_->Maps->setCurrentIndex(ui_->Maps->findText(Text(s.Map), Qt::MatchExactly | Qt::MatchCaseSensitive));
     try {
@@ -80,7 +80,7 @@ void TMainForm::ReadSettings(TUserSettings& s) const {
   s.ClientName = ui_->ClientName->text().toStdString();
   s.ServerAddress = ui_->IpEdit->text().toStdString();
   const int host = ui_->ColorBox->currentIndex();
-  s.HostColour = host >= 0 && host < kColourCount ? host : -1;
+  s.HostColour = host >= 0 && host < kPlayerCount ? host : -1;
   s.Map = ListsMap(read_map_) && ui_->Maps->currentText().toStdString() == read_map_ ? read_map_ : std::string();
   s.ClientColour = session_->PreferredColour();
   s.SharedArena = ui_->SharedArena->isChecked();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/map_file.h"
+#include "game/maps/map_file.h"
 
 using namespace quellrun;
 

@@ -18,7 +18,7 @@
 #include "engine/display/dx_draw.h"
 #include "engine/sprites/dx_sprite.h"
 #include "engine/picture/image_list.h"
-#include "game/map_file.h"
+#include "game/maps/map_file.h"
 #include "platform/null/null_presenter.h"
 
 using namespace quellrun;

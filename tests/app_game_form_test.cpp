@@ -7,7 +7,7 @@
 
 #include "app/error_reporter.h"
 #include "app/game_form.h"
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 #include "net/datagram_socket.h"
 #include "app_test_main.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/map_preview.h"
-#include "game/map_file.h"
+#include "game/maps/map_file.h"
 
 namespace {
 

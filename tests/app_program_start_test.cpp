@@ -11,7 +11,7 @@
 
 #include "app/program_start.h"
 #include "app_test_main.h"
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 #include "ui_main_form.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/cos_table.h"
-#include "game/arena_node.h"
+#include "game/arena/arena_node.h"
 
 using namespace quellrun;
 using namespace quellrun::arena;
@@ -107,7 +107,7 @@ void Drive(TScriptedNetwork& net, std::uint32_t, TArenaNode& node, bool explode,
   const std::uint32_t t = net.TickNumber();
   const double x = node.Self() * 1000.0 + t * 8.0 / 3.0, y = t / 7.0;
   if (node.Events(node.Self()).empty() || node.Events(node.Self()).back().Kind != TEventKind::Boom) {
-    node.LocalTick(t, TVehicleState{node.Self(), t, x, y, static_cast<std::int32_t>(t)});
+    node.LocalTick(t, TVehicleReport{node.Self(), t, x, y, static_cast<std::int32_t>(t)});
     if (lay && t % 3 == 0) node.AddLocalEvent(TEventKind::Segment, x - 20, y + 20);
     if (explode) node.AddLocalEvent(TEventKind::Boom, x - 35.5, y - 33);
   } else {
@@ -185,7 +185,7 @@ TEST(ArenaNode, OnlyTheRightSenderIsHeard) {
   EXPECT_EQ(ann.Roster().at(kBob), "Bob");
 
   // Ann's datagrams reach the host from her address only, and only as herself.
-  ann.LocalTick(1, TVehicleState{kAnn, 1, 10, 20, 0});
+  ann.LocalTick(1, TVehicleReport{kAnn, 1, 10, 20, 0});
   ann.AddLocalEvent(TEventKind::Segment, 1, 2);
   const std::vector<std::uint8_t> fromAnn = ann.Outgoing(now).at(0).Bytes;
   EXPECT_FALSE(host.Receive(kBobAddr, fromAnn.data(), fromAnn.size(), now));
@@ -265,9 +265,9 @@ TEST(ArenaNode, RemoteVehiclesAreDrawnAFewTicksAheadAtMostAndNotOnceStaleOrExplo
     }
   };
   // The host turns right by 3 a tick; Ann hears it at ticks 10 and 11.
-  host.LocalTick(10, TVehicleState{kHost, 10, 100, 200, 30});
+  host.LocalTick(10, TVehicleReport{kHost, 10, 100, 200, 30});
   toAnn(1000);
-  host.LocalTick(11, TVehicleState{kHost, 11, 108, 200, 33});
+  host.LocalTick(11, TVehicleReport{kHost, 11, 108, 200, 33});
   toAnn(1016);
 
   struct TCase {
@@ -276,7 +276,7 @@ TEST(ArenaNode, RemoteVehiclesAreDrawnAFewTicksAheadAtMostAndNotOnceStaleOrExplo
   };
   for (const TCase c : {TCase{1016, 0}, TCase{1033, 1}, TCase{1070, 3}, TCase{1500, 4}, TCase{2016, 4}, TCase{2017, -1}}) {
     SCOPED_TRACE(c.now);
-    const std::vector<TVehicleState> drawn = ann.RemoteVehicles(c.now);
+    const std::vector<TVehicleReport> drawn = ann.RemoteVehicles(c.now);
     if (c.ticksAhead < 0) {
       EXPECT_TRUE(drawn.empty());
       continue;
@@ -312,11 +312,11 @@ TEST(ArenaNode, HeadingsFromTheNetworkWrapLikeEveryHeading) {
   };
   // Headings at the ends of the range: the turn between them and the steps drawn ahead are
   // taken modulo 2^32, never as a signed overflow.
-  host.LocalTick(10, TVehicleState{kHost, 10, 100, 200, INT32_MAX});
+  host.LocalTick(10, TVehicleReport{kHost, 10, 100, 200, INT32_MAX});
   toAnn(1000);
-  host.LocalTick(11, TVehicleState{kHost, 11, 108, 200, INT32_MIN + 2});
+  host.LocalTick(11, TVehicleReport{kHost, 11, 108, 200, INT32_MIN + 2});
   toAnn(1016);
-  const std::vector<TVehicleState> drawn = ann.RemoteVehicles(1070);
+  const std::vector<TVehicleReport> drawn = ann.RemoteVehicles(1070);
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].Turn, INT32_MIN + 2 + 3 * 3);
 }
@@ -350,7 +350,7 @@ TEST(ArenaNode, AnAcknowledgementBeyondTheStreamCannotSkipOrOverrun) {
   const std::vector<std::uint8_t> bytes = Encode(claim);
   ASSERT_TRUE(host.Receive(kAnnAddr, bytes.data(), bytes.size(), 0));
   // The host's next segments still go to her.
-  host.LocalTick(1, TVehicleState{kHost, 1, 1, 1, 0});
+  host.LocalTick(1, TVehicleReport{kHost, 1, 1, 1, 0});
   host.AddLocalEvent(TEventKind::Segment, 7, 8);
   for (const TOutgoing& o : host.Outgoing(16)) {
     if (o.Address == kAnnAddr) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/arena_play.h"
+#include "game/arena/arena_play.h"
 #include "game_window_fixture.h"
 #include "platform/null/null_text_painter.h"
 
@@ -166,7 +166,7 @@ TEST_F(ArenaPlay, ARemoteSegmentOnTheVehicleDestroysItAndARemoteVehicleDoesNot) 
       wire.Queues[out.Address].emplace_back(kHostAddr, out.Bytes);
   };
   for (int i = 0; i < 5; ++i) {
-    fakeHost.LocalTick(10 + i, arena::TVehicleState{kHost, static_cast<std::uint32_t>(10 + i), gero.X + 8, gero.Y, 0});
+    fakeHost.LocalTick(10 + i, arena::TVehicleReport{kHost, static_cast<std::uint32_t>(10 + i), gero.X + 8, gero.Y, 0});
     hostSends();
     Ticks(1);
     ASSERT_NE(client->w.LocalVehicle(), nullptr) << "a remote vehicle destroyed the local one";

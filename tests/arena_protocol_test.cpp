@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/arena_protocol.h"
+#include "game/arena/arena_protocol.h"
 
 using namespace quellrun::arena;
 

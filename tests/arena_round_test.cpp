@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/arena_round.h"
+#include "game/arena/arena_round.h"
 
 using namespace quellrun::arena;
 

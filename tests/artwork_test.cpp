@@ -17,7 +17,7 @@
 #include "engine/picture/draw_surface.h"
 #include "engine/display/dx_draw.h"
 #include "engine/picture/image_list.h"
-#include "game/game_form_layout.h"
+#include "game/layout/game_form_layout.h"
 #include "platform/null/null_presenter.h"
 
 namespace quellrun {

@@ -10,8 +10,9 @@
 #include "engine/display/dx_draw.h"
 #include "engine/input/dx_input.h"
 #include "engine/picture/image_list.h"
-#include "game/game_form_layout.h"
-#include "game/stored_layout.h"
+#include "game/layout/game_form_layout.h"
+#include "game/layout/stored_layout.h"
+#include "tools/common/layout_writer.h"
 #include "platform/null/null_app_events.h"
 #include "platform/null/null_input.h"
 

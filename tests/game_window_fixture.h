@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
-#include "game/game_window.h"
-#include "game/map_facts.h"
+#include "game/play/game_window.h"
+#include "game/maps/map_facts.h"
 #include "platform/null/null_app_events.h"
 #include "platform/null/null_cursor.h"
 #include "platform/null/null_input.h"

@@ -2,7 +2,7 @@
 // game_window_test.cpp -- the game window's logic on the null platform: the frame loop's
 // order, edge scrolling, skipped ticks, the display's start, the pace kept without a
 // display, and activation.
-#include "game/map_file.h"
+#include "game/maps/map_file.h"
 #include "game_window_fixture.h"
 
 using namespace quellrun;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "game/map_file.h"
-#include "game/map_list.h"
+#include "game/maps/map_file.h"
+#include "game/maps/map_list.h"
 #include "platform/null/null_directory_lister.h"
 #include "platform/qt/qt_directory_lister.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/map_file.h"
-#include "game/map_list.h"
-#include "game/wall_joins.h"
+#include "game/maps/map_file.h"
+#include "game/maps/map_list.h"
+#include "tools/common/wall_joins.h"
 #include "platform/qt/qt_directory_lister.h"
 
 using namespace quellrun;

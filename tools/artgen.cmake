@@ -9,7 +9,7 @@ add_executable(artgen
   ${CMAKE_CURRENT_SOURCE_DIR}/artgen/raster.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/artgen/tiny_font.cpp)
 target_include_directories(artgen PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(artgen PRIVATE quellrun_game quellrun_engine quellrun_platform_null PNG::PNG)
+target_link_libraries(artgen PRIVATE quellrun_tools_common quellrun_game quellrun_engine quellrun_platform_null PNG::PNG)
 # The pixels must not depend on how the compiler fuses multiply-adds.
 target_compile_options(artgen PRIVATE -ffp-contract=off)
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/arena_node.h"
-#include "game/arena_protocol.h"
+#include "game/arena/arena_node.h"
+#include "game/arena/arena_protocol.h"
 
 using namespace quellrun::arena;
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.Receive(1, data, size, now);
     client.Receive(9, data, size, now);
   }
-  host.LocalTick(3, TVehicleState{0, 3, 1, 2, 3});
+  host.LocalTick(3, TVehicleReport{0, 3, 1, 2, 3});
   host.AddLocalEvent(TEventKind::Segment, 4, 5);
   for (const TOutgoing& o : host.Outgoing(200))
     if (o.Bytes.size() > kArenaMaxDatagram || !Parse(o.Bytes.data(), o.Bytes.size())) std::abort();

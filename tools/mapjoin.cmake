@@ -2,4 +2,4 @@
 # mapjoin: drawn layouts (tools/mapjoin/layouts/*.txt) to map files with joining walls.
 # Regenerate the shipped maps: build/tools/mapjoin --all tools/mapjoin/layouts maps
 add_executable(mapjoin ${CMAKE_CURRENT_SOURCE_DIR}/mapjoin/mapjoin.cpp)
-target_link_libraries(mapjoin PRIVATE quellrun_game)
+target_link_libraries(mapjoin PRIVATE quellrun_tools_common)

@@ -13,12 +13,16 @@ namespace quellrun {
 // their average rate; one that fell far behind (more than ten beats: the machine was
 // busy, the program was stopped) starts counting afresh from `now` instead of rushing
 // through the missed beats.
+// The refresh rate of every display mode here: the game draws a frame, and steps a tick, on
+// each beat.
+inline constexpr int kRefreshHz = 60;
+
 class TFramePacer {
  public:
   using TDuration = std::chrono::nanoseconds;
 
-  // 60 Hz: 16 666 667 ns.
-  static constexpr TDuration kSixtyHertz{16'666'667};
+  // One beat of kRefreshHz: 16 666 667 ns at 60 Hz.
+  static constexpr TDuration kSixtyHertz{(1'000'000'000 + kRefreshHz / 2) / kRefreshHz};
 
   explicit TFramePacer(TDuration period = kSixtyHertz, std::int32_t maxLateBeats = 10)
       : period_(period), max_late_(period * maxLateBeats) {}

@@ -15,12 +15,14 @@
 #include "engine/display/dx_draw.h"
 #include "engine/input/dx_input.h"
 #include "engine/picture/image_list.h"
-#include "game/game_form_layout.h"
+#include "game/layout/game_form_layout.h"
+#include "tools/common/layout_writer.h"
 #include "platform/null/null_app_events.h"
 #include "platform/null/null_input.h"
 #include "tools/artgen/artwork.h"
 #include "tools/artgen/contact_sheet.h"
 #include "tools/artgen/png_io.h"
+#include "game/rules.h"
 
 namespace {
 
@@ -80,9 +82,9 @@ TFiles Generate() {
   TTestInputPlatform platform;
   TTestActivation activation;
   TDXDraw display(&form);
-  display.Display().SetWidth(1280);
-  display.Display().SetHeight(1024);
-  display.Display().SetBitCount(16);
+  display.Display().SetWidth(kGameScreenWidth);
+  display.Display().SetHeight(kGameScreenHeight);
+  display.Display().SetBitCount(kGameBitCount);
   display.Display().FixedBitCount = true;
   display.Display().FixedRatio = true;
   display.Display().FixedSize = false;

@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include "engine/picture/draw_surface.h"
-#include "game/wall_joins.h"
+#include "tools/common/wall_joins.h"
+#include "game/rules.h"
 
 namespace artgen {
 
@@ -418,15 +419,15 @@ TPictureArt Picture(std::string name, TRaster pixels, int pw, int ph, bool trans
 
 TArtCatalogue DrawCatalogue() {
   TArtCatalogue cat;
-  cat.main.push_back(Picture("Gero1", DrawVehicle(), 40, 38, true, kBlack));
-  for (int i = 0; i < 8; ++i) {
-    TPictureArt line = Picture("Line" + std::to_string(i), DrawTrail(i), 8, 8, true,
+  cat.main.push_back(Picture(std::string(quellrun::kVehiclePicture), DrawVehicle(), 40, 38, true, kBlack));
+  for (int i = 0; i < quellrun::kPlayerCount; ++i) {
+    TPictureArt line = Picture(quellrun::TrailPicture(i), DrawTrail(i), 8, 8, true,
                                kTrailKeys[static_cast<std::size_t>(i)]);
     CheckOpaque(line, 0, 0, 8, 8, i == 0 ? nullptr : +[](int x, int y) { return OnRing(x, y); });
     CheckOpaque(line, 8, 0, 8, 8, nullptr);
     cat.main.push_back(std::move(line));
   }
-  TPictureArt boom = Picture("Boom", DrawExplosion(), 111, 104, true, kBlack);
+  TPictureArt boom = Picture(std::string(quellrun::kExplosionPicture), DrawExplosion(), 111, 104, true, kBlack);
   boom.bitCount = 32;
   cat.main.push_back(std::move(boom));
 

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "game/wall_joins.h"
+#include "tools/common/wall_joins.h"
 #include "tools/artgen/tiny_font.h"
+#include "game/rules.h"
 
 namespace artgen {
 
@@ -79,7 +80,7 @@ void DrawRotated(TRaster& c, const TPictureArt& art, int cx, int cy, int angle, 
     }
 }
 
-const TPictureArt* FindArt(const std::vector<TPictureArt>& list, const std::string& name) {
+const TPictureArt* FindArt(const std::vector<TPictureArt>& list, std::string_view name) {
   for (const auto& a : list)
     if (a.name == name) return &a;
   return nullptr;
@@ -127,7 +128,7 @@ TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>&
 
   // Main list: the vehicle.
   y = Heading(c, y, "MAIN - GERO1 40X38");
-  const TPictureArt& gero = *FindArt(art.main, "Gero1");
+  const TPictureArt& gero = *FindArt(art.main, quellrun::kVehiclePicture);
   DrawPattern(c, gero, 0, 16, y, 4, TBack::Black);
   DrawPattern(c, gero, 0, 16 + 176, y, 4, TBack::Checker);
   FillRect(c, 368, y, kSheetWidth - 384, 152, kBlackBg);
@@ -142,7 +143,7 @@ TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>&
   // Trails.
   y = Heading(c, y, "MAIN - LINE0 TO LINE7 16X8, PATTERNS 8X8 (DARKER, LIGHTER)");
   for (int i = 0; i < 8; ++i) {
-    const TPictureArt& line = *FindArt(art.main, "Line" + std::to_string(i));
+    const TPictureArt& line = *FindArt(art.main, quellrun::TrailPicture(i));
     const int bx = 16 + (i % 4) * 340, by = y + (i / 4) * 96;
     DrawText(c, bx, by, line.name, kCaption, 2);
     for (int p = 0; p < 2; ++p) {
@@ -154,7 +155,7 @@ TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>&
 
   // Explosion.
   y = Heading(c, y, "MAIN - BOOM 2084X104, 18 PATTERNS 111X104");
-  const TPictureArt& boom = *FindArt(art.main, "Boom");
+  const TPictureArt& boom = *FindArt(art.main, quellrun::kExplosionPicture);
   for (int back = 0; back < 2; ++back) {
     for (int s = 0; s < 18; ++s) {
       const int bx = 16 + (s % 9) * 152, by = y + (s / 9) * 124;
@@ -243,7 +244,7 @@ TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>&
   };
   DrawBlocks(scene, art, map, 0, 0, 1, TBack::None);
   auto trail = [&](int colour, int x0, int y0, int dx, int dy, int count) {
-    const TPictureArt& line = *FindArt(art.main, "Line" + std::to_string(colour));
+    const TPictureArt& line = *FindArt(art.main, quellrun::TrailPicture(colour));
     for (int k = 0; k < count; ++k) DrawPattern(scene, line, k % 2, x0 + k * dx, y0 + k * dy, 1, TBack::None);
   };
   trail(0, 60, 150, 24, 0, 14);

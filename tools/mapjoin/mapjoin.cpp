@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "game/wall_joins.h"
+#include "tools/common/wall_joins.h"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/arena_protocol.h"
-#include "game/arena_round.h"
+#include "game/arena/arena_protocol.h"
+#include "game/arena/arena_round.h"
 
 namespace quellrun::arena {
 
@@ -79,7 +79,7 @@ class TArenaNode {
 
   // The local player's tick: its number and the vehicle's state after the move (none once
   // it has exploded).
-  void LocalTick(std::uint32_t tick, const std::optional<TVehicleState>& vehicle);
+  void LocalTick(std::uint32_t tick, const std::optional<TVehicleReport>& vehicle);
   // An event of the local player (a segment laid, its explosion), at the current tick.
   // Returns its sequence number.
   std::uint32_t AddLocalEvent(TEventKind kind, double x, double y);
@@ -98,7 +98,7 @@ class TArenaNode {
   // The remote vehicles to draw: the latest known state of each remote player that has not
   // exploded, moved on by at most kMaxExtrapolationTicks ticks along its heading for the
   // time since it arrived. For drawing only.
-  std::vector<TVehicleState> RemoteVehicles(std::uint32_t nowMs) const;
+  std::vector<TVehicleReport> RemoteVehicles(std::uint32_t nowMs) const;
 
   // Every player of the roster, in colour order.
   std::vector<TPlayerView> Players(std::uint32_t nowMs) const;
@@ -120,18 +120,18 @@ class TArenaNode {
   struct TPeerState {
     TArenaPeer Peer;
     bool HasRoster = false;
-    std::array<std::uint32_t, kArenaMaxPlayers> Acked{};
-    std::array<std::deque<std::uint32_t>, kArenaMaxPlayers> SentAt;  // from Acked + 1 on
+    std::array<std::uint32_t, kPlayerCount> Acked{};
+    std::array<std::deque<std::uint32_t>, kPlayerCount> SentAt;  // from Acked + 1 on
     std::uint32_t LastSentMs = 0;
   };
   struct TRemoteVehicle {
-    TVehicleState State;
+    TVehicleReport State;
     std::int32_t TurnPerTick = 0;
     std::uint32_t ReceivedMs = 0;
   };
 
   void Accept(std::uint8_t owner, const TEvent& event);
-  void NoteVehicle(const TVehicleState& state, std::uint32_t nowMs);
+  void NoteVehicle(const TVehicleReport& state, std::uint32_t nowMs);
   void Acknowledged(TPeerState& peer, std::uint8_t owner, std::uint32_t acked);
   bool MaySendEventsOf(const TPeerState& peer, std::uint8_t owner) const;
   std::vector<std::uint8_t> Datagram(TPeerState& peer, std::uint32_t nowMs);
@@ -142,15 +142,15 @@ class TArenaNode {
   TArenaConfig config_;
   bool joined_ = false;
   std::uint32_t tick_ = 0;
-  std::optional<TVehicleState> localVehicle_;
-  std::array<TLog, kArenaMaxPlayers> logs_;
+  std::optional<TVehicleReport> localVehicle_;
+  std::array<TLog, kPlayerCount> logs_;
   std::vector<TPeerState> peers_;
   std::map<std::uint8_t, std::string> roster_;
-  std::array<std::uint32_t, kArenaMaxPlayers> lastHeardMs_{};
+  std::array<std::uint32_t, kPlayerCount> lastHeardMs_{};
   // A client: the players its host last said it hears from (all of them until it speaks).
   std::uint8_t relayedPresent_ = 0xFF;
-  std::array<std::uint32_t, kArenaMaxPlayers> lastTick_{};  // latest tick known driven through
-  std::array<std::optional<TRemoteVehicle>, kArenaMaxPlayers> vehicles_;
+  std::array<std::uint32_t, kPlayerCount> lastTick_{};  // latest tick known driven through
+  std::array<std::optional<TRemoteVehicle>, kPlayerCount> vehicles_;
   std::vector<std::pair<std::uint8_t, TEvent>> delivered_;
   TRoundResult result_;
 };

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/in_out_error.h"
-#include "game/map_facts.h"
+#include "game/maps/in_out_error.h"
+#include "game/maps/map_facts.h"
 
 namespace quellrun {
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// game_form_layout.cpp -- reads the game window's stored layout into its components and
-// describes the components as a layout.
-#include "game/game_form_layout.h"
+// game_form_layout.cpp -- reads the game window's stored layout into its components.
+#include "game/layout/game_form_layout.h"
 
 #include <array>
 #include <limits>
@@ -13,11 +12,6 @@ namespace quellrun {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kOptionNames = {
-    "doFullScreen", "doNoWindowChange", "doAllowReboot", "doWaitVBlank", "doAllowPalette256",
-    "doSystemMemory", "doStretch", "doCenter", "doFlip", "do3D",
-    "doDirectX7Mode", "doRetainedMode", "doHardware", "doSelectDriver", "doZBuffer",
-};
 
 
 [[noreturn]] void Fail(std::string_view where, std::string_view what) {
@@ -51,10 +45,6 @@ const std::string& Text(const TLayoutValue& v, std::string_view where) {
 const std::vector<std::uint8_t>& Bytes(const TLayoutValue& v, std::string_view where) {
   if (v.Kind != TLayoutValueKind::Binary) Fail(where, "a binary block expected");
   return v.Bytes;
-}
-
-TLayoutValue Color(TColor c) {
-  return c >= 0 ? TLayoutValue::MakeInteger(c, 8) : TLayoutValue::MakeInteger(c);
 }
 
 std::string Join(std::string_view a, std::string_view b) {
@@ -94,8 +84,8 @@ void LoadDisplay(const TLayoutObject& obj, TCustomDXDraw& dxdraw) {
       TDXDrawOptions options;
       for (const auto& e : p.Value.Elements) {
         std::size_t i = 0;
-        while (i < kOptionNames.size() && !SameLayoutName(kOptionNames[i], e)) ++i;
-        if (i == kOptionNames.size()) Fail(where, "unknown option " + e);
+        while (i < kDXDrawOptionNames.size() && !SameLayoutName(kDXDrawOptionNames[i], e)) ++i;
+        if (i == kDXDrawOptionNames.size()) Fail(where, "unknown option " + e);
         options.Include(static_cast<TDXDrawOption>(i));
       }
       dxdraw.SetOptions(options);
@@ -103,25 +93,6 @@ void LoadDisplay(const TLayoutObject& obj, TCustomDXDraw& dxdraw) {
       Fail(where, "no such property");
     }
   }
-}
-
-TLayoutObject StoreDisplay(TCustomDXDraw& dxdraw) {
-  TLayoutObject obj{"DXDraw", "TDXDraw", {}, {}};
-  auto& p = obj.Properties;
-  p.Add("Align", TLayoutValue::MakeIdentifier("alClient"));
-  p.Add("AutoInitialize", TLayoutValue::MakeBoolean(dxdraw.AutoInitialize));
-  p.Add("AutoSize", TLayoutValue::MakeBoolean(dxdraw.AutoSize));
-  p.Add("Display.Width", TLayoutValue::MakeInteger(dxdraw.Display().Width()));
-  p.Add("Display.Height", TLayoutValue::MakeInteger(dxdraw.Display().Height()));
-  p.Add("Display.BitCount", TLayoutValue::MakeInteger(dxdraw.Display().BitCount()));
-  p.Add("Display.FixedBitCount", TLayoutValue::MakeBoolean(dxdraw.Display().FixedBitCount));
-  p.Add("Display.FixedRatio", TLayoutValue::MakeBoolean(dxdraw.Display().FixedRatio));
-  p.Add("Display.FixedSize", TLayoutValue::MakeBoolean(dxdraw.Display().FixedSize));
-  std::vector<std::string> options;
-  for (std::size_t i = 0; i < kOptionNames.size(); ++i)
-    if (dxdraw.Options().Has(static_cast<TDXDrawOption>(i))) options.emplace_back(kOptionNames[i]);
-  p.Add("Options", TLayoutValue::MakeSet(std::move(options)));
-  return obj;
 }
 
 // ---- Input -----------------------------------------------------------------------------
@@ -180,42 +151,7 @@ void LoadInput(const TLayoutObject& obj, TCustomDXInput& input) {
   }
 }
 
-void StoreDeviceCommon(TLayoutProperties& p, std::string_view device, const TCustomInput& d) {
-  p.Add(Join(device, "BindInputStates"), TLayoutValue::MakeBoolean(d.BindInputStates));
-  p.Add(Join(device, "Enabled"), TLayoutValue::MakeBoolean(d.Enabled));
-  p.Add(Join(device, "ForceFeedback"), TLayoutValue::MakeBoolean(d.ForceFeedback));
-}
-
-TLayoutObject StoreInput(TCustomDXInput& input) {
-  TLayoutObject obj{"DxInput", "TDXInput", {}, {}};
-  auto& p = obj.Properties;
-  p.Add("ActiveOnly", TLayoutValue::MakeBoolean(input.ActiveOnly()));
-  const TJoystick& j = input.Joystick();
-  p.Add("Joystick.AutoCenter", TLayoutValue::MakeBoolean(j.AutoCenter));
-  StoreDeviceCommon(p, "Joystick", j);
-  p.Add("Joystick.DeadZoneX", TLayoutValue::MakeInteger(j.DeadZoneX));
-  p.Add("Joystick.DeadZoneY", TLayoutValue::MakeInteger(j.DeadZoneY));
-  p.Add("Joystick.DeadZoneZ", TLayoutValue::MakeInteger(j.DeadZoneZ));
-  p.Add("Joystick.ID", TLayoutValue::MakeInteger(j.ID));
-  p.Add("Joystick.RangeX", TLayoutValue::MakeInteger(j.RangeX));
-  p.Add("Joystick.RangeY", TLayoutValue::MakeInteger(j.RangeY));
-  p.Add("Joystick.RangeZ", TLayoutValue::MakeInteger(j.RangeZ));
-  const TStoredKeyAssigns assigns = input.Keyboard().SaveAssigns();
-  // One line per input state: its three key codes, 32 bits each, little-endian.
-  p.Add(Join("Keyboard", TKeyboard::AssignsPropertyName),
-        TLayoutValue::MakeBinary(std::vector<std::uint8_t>(assigns.begin(), assigns.end()), 12));
-  StoreDeviceCommon(p, "Keyboard", input.Keyboard());
-  StoreDeviceCommon(p, "Mouse", input.Mouse());
-  p.Add("UseDirectInput", TLayoutValue::MakeBoolean(input.UseDirectInput()));
-  return obj;
-}
-
 // ---- Image lists -----------------------------------------------------------------------
-
-// An item name that can stand as a file name on its own.
-bool SafeFilePart(std::string_view s) {
-  return s.find('/') == std::string_view::npos && IsSafeLayoutFileName(s);
-}
 
 void LoadItem(const TLayoutItem& stored, TPictureCollectionItem& item, std::string_view listName) {
   for (const auto& p : stored.Properties.List) {
@@ -253,10 +189,6 @@ void LoadItem(const TLayoutItem& stored, TPictureCollectionItem& item, std::stri
 
 }  // namespace
 
-std::string_view DXDrawOptionName(TDXDrawOption option) {
-  return kOptionNames[static_cast<std::size_t>(option)];
-}
-
 void LoadImageList(const TLayoutObject& obj, TCustomDXImageList& list) {
   TPictureCollection& items = list.Items();
   for (const auto& p : obj.Properties.List) {
@@ -277,43 +209,6 @@ void LoadImageList(const TLayoutObject& obj, TCustomDXImageList& list) {
       Fail(where, "no such property");
     }
   }
-}
-
-TLayoutObject StoreImageList(std::string_view objectName, const TCustomDXImageList& list,
-                             std::string_view displayName, std::string_view pictureFolder) {
-  TLayoutObject obj{std::string(objectName), "TDXImageList", {}, {}};
-  auto& p = obj.Properties;
-  if (!displayName.empty()) p.Add("DXDraw", TLayoutValue::MakeIdentifier(std::string(displayName)));
-  const TPictureCollection& items = list.Items();
-  std::vector<TLayoutItem> stored;
-  for (int32_t i = 0; i < items.Count(); ++i) {
-    const TPictureCollectionItem& item = items.Items(i);
-    TLayoutItem s;
-    auto& q = s.Properties;
-    q.Add("Name", TLayoutValue::MakeString(item.Name()));
-    q.Add("PatternWidth", TLayoutValue::MakeInteger(item.PatternWidth));
-    q.Add("PatternHeight", TLayoutValue::MakeInteger(item.PatternHeight));
-    q.Add("SkipWidth", TLayoutValue::MakeInteger(item.SkipWidth));
-    q.Add("SkipHeight", TLayoutValue::MakeInteger(item.SkipHeight));
-    q.Add("SystemMemory", TLayoutValue::MakeBoolean(item.SystemMemory));
-    q.Add("Transparent", TLayoutValue::MakeBoolean(item.Transparent));
-    q.Add("TransparentColor", Color(item.TransparentColor()));
-    std::vector<std::uint8_t> data = item.Picture().WritePictureData();
-    if (pictureFolder.empty()) {
-      q.Add("Picture.Data", TLayoutValue::MakeBinary(std::move(data)));
-    } else {
-      const std::string base = SafeFilePart(item.Name()) ? item.Name() : "item" + std::to_string(i);
-      q.Add("Picture.Data", TLayoutValue::MakeFileBinary(
-                                std::move(data), std::string(pictureFolder) + "/" + std::string(objectName) +
-                                                     "/" + base + ".picdata"));
-    }
-    stored.push_back(std::move(s));
-  }
-  const TColorTable& table = items.ColorTable;
-  const std::vector<std::uint8_t> tableBytes = WriteColorTable(table);
-  p.Add("Items.ColorTable", TLayoutValue::MakeBinary(tableBytes, 32));
-  p.Add("Items", TLayoutValue::MakeCollection(std::move(stored)));
-  return obj;
 }
 
 void LoadGameFormLayout(const TLayoutObject& layout, const TGameFormParts& parts) {
@@ -348,16 +243,6 @@ void LoadBuiltInGameFormLayout(const TDataFileFinder& find, const TGameFormParts
                        return true;
                      },
                      parts);
-}
-
-TLayoutObject StoreGameFormLayout(const TGameFormParts& parts, std::string_view pictureFolder) {
-  TLayoutObject root{"GameForm", "TGameForm", {}, {}};
-  if (parts.DXDraw) root.Children.push_back(StoreDisplay(*parts.DXDraw));
-  if (parts.DxInput) root.Children.push_back(StoreInput(*parts.DxInput));
-  const std::string_view display = parts.DXDraw ? "DXDraw" : "";
-  if (parts.Main) root.Children.push_back(StoreImageList("Main", *parts.Main, display, pictureFolder));
-  if (parts.Wall) root.Children.push_back(StoreImageList("Wall", *parts.Wall, display, pictureFolder));
-  return root;
 }
 
 }  // namespace quellrun

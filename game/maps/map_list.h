@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/platform/directory_lister.h"
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 
 namespace quellrun {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // wall_joins.cpp -- which wall picture joins which neighbours, and drawn layouts turned into map text.
-#include "game/wall_joins.h"
+#include "tools/common/wall_joins.h"
 
 #include <algorithm>
 #include <array>

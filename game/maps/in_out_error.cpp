@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // in_out_error.cpp -- error numbers and messages of the standard input/output error.
-#include "game/in_out_error.h"
+#include "game/maps/in_out_error.h"
 
 #include <cerrno>
 #include <filesystem>

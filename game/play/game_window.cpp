@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // game_window.cpp -- the game window's components, window events and frame loop.
-#include "game/game_window.h"
+#include "game/play/game_window.h"
 
 #include <algorithm>
 
-#include "game/map_facts.h"
-#include "game/map_file.h"
+#include "game/maps/map_facts.h"
+#include "game/maps/map_file.h"
 
 namespace quellrun {
 
@@ -69,7 +69,7 @@ void TGameWindow::Start(std::int32_t colour, std::int32_t x, std::int32_t y, con
   ReadLevelMapFile(MapPath(mapFileName), [this](std::int32_t column, std::int32_t row, int value) {
     setme(column, row, value);
   });
-  TPictureCollectionItem& picture = Main.Items().FindByName("Gero1");
+  TPictureCollectionItem& picture = Main.Items().FindByName(kVehiclePicture);
   TGero& gero = TSprite::Create<TGero>(DxSprite.SpriteRoot(), Field);
   gero.Colour = colour;
   gero.ImageItem = &picture;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // map_facts.cpp -- map names and paths.
-#include "game/map_facts.h"
+#include "game/maps/map_facts.h"
 
 namespace quellrun {
 

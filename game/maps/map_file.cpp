@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // map_file.cpp -- map text reading, the size rule, and the two readings of a map.
-#include "game/map_file.h"
+#include "game/maps/map_file.h"
 
 #include <algorithm>
 #include <cerrno>

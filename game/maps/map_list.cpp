@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // map_list.cpp -- the lobby's list of map files with its random entry, and the random pick.
-#include "game/map_list.h"
+#include "game/maps/map_list.h"
 
 namespace quellrun {
 

@@ -26,11 +26,12 @@
 #include <string_view>
 #include <vector>
 
+#include "game/rules.h"
+
 namespace quellrun::arena {
 
 inline constexpr std::uint16_t kArenaPort = 21667;
 inline constexpr std::size_t kArenaMaxDatagram = 1200;
-inline constexpr int kArenaMaxPlayers = 8;
 inline constexpr std::size_t kArenaMaxNameBytes = 48;
 // Coordinates beyond this are refused: no honest game gets near them, and they keep a
 // hostile value away from integer conversions in drawing.
@@ -59,13 +60,13 @@ struct TEventRun {
 };
 
 // A vehicle's state at one tick of its owner.
-struct TVehicleState {
+struct TVehicleReport {
   std::uint8_t Player = 0;
   std::uint32_t Tick = 0;
   double X = 0;
   double Y = 0;
   std::int32_t Turn = 0;
-  bool operator==(const TVehicleState&) const = default;
+  bool operator==(const TVehicleReport&) const = default;
 };
 
 struct TRosterEntry {
@@ -83,8 +84,8 @@ struct TArenaMessage {
   std::uint8_t Present = 0;
   // Acks[p]: events of player p held without a gap; present for the players of AckMask.
   std::uint8_t AckMask = 0;
-  std::array<std::uint32_t, kArenaMaxPlayers> Acks{};
-  std::vector<TVehicleState> Vehicles;
+  std::array<std::uint32_t, kPlayerCount> Acks{};
+  std::vector<TVehicleReport> Vehicles;
   std::vector<TEventRun> Runs;
   std::vector<TRosterEntry> Roster;
   bool operator==(const TArenaMessage&) const = default;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // arena_protocol.cpp -- encoding and whole-or-nothing parsing of the shared arena's datagrams.
-#include "game/arena_protocol.h"
+#include "game/arena/arena_protocol.h"
 
 #include <bit>
 #include <cmath>
@@ -102,18 +102,18 @@ class TReader {
 };
 
 bool ValidMessage(const TArenaMessage& m) {
-  if (m.Sender >= kArenaMaxPlayers) return false;
-  for (int p = 0; p < kArenaMaxPlayers; ++p)
+  if (m.Sender >= kPlayerCount) return false;
+  for (int p = 0; p < kPlayerCount; ++p)
     if (!(m.AckMask >> p & 1) && m.Acks[static_cast<std::size_t>(p)] != 0) return false;
   std::uint32_t seen = 0;
-  for (const TVehicleState& v : m.Vehicles) {
-    if (v.Player >= kArenaMaxPlayers || (seen >> v.Player & 1) || !ValidCoordinate(v.X) || !ValidCoordinate(v.Y))
+  for (const TVehicleReport& v : m.Vehicles) {
+    if (v.Player >= kPlayerCount || (seen >> v.Player & 1) || !ValidCoordinate(v.X) || !ValidCoordinate(v.Y))
       return false;
     seen |= 1u << v.Player;
   }
-  if (m.Vehicles.size() > kArenaMaxPlayers) return false;
+  if (m.Vehicles.size() > kPlayerCount) return false;
   for (const TEventRun& run : m.Runs) {
-    if (run.Owner >= kArenaMaxPlayers || run.Events.empty() || run.Events.size() > 255) return false;
+    if (run.Owner >= kPlayerCount || run.Events.empty() || run.Events.size() > 255) return false;
     const std::uint32_t first = run.Events.front().Seq;
     if (first == 0 || first > UINT32_MAX - (run.Events.size() - 1)) return false;
     for (std::size_t k = 0; k < run.Events.size(); ++k) {
@@ -126,10 +126,10 @@ bool ValidMessage(const TArenaMessage& m) {
   if (m.Runs.size() > 255) return false;
   seen = 0;
   for (const TRosterEntry& r : m.Roster) {
-    if (r.Player >= kArenaMaxPlayers || (seen >> r.Player & 1) || !IsValidRosterName(r.Name)) return false;
+    if (r.Player >= kPlayerCount || (seen >> r.Player & 1) || !IsValidRosterName(r.Name)) return false;
     seen |= 1u << r.Player;
   }
-  return m.Roster.size() <= kArenaMaxPlayers;
+  return m.Roster.size() <= kPlayerCount;
 }
 
 }  // namespace
@@ -158,10 +158,10 @@ std::vector<std::uint8_t> Encode(const TArenaMessage& m) {
   w.U8(m.Flags);
   w.U8(m.Present);
   w.U8(m.AckMask);
-  for (int p = 0; p < kArenaMaxPlayers; ++p)
+  for (int p = 0; p < kPlayerCount; ++p)
     if (m.AckMask >> p & 1) w.U32(m.Acks[static_cast<std::size_t>(p)]);
   w.U8(static_cast<std::uint8_t>(m.Vehicles.size()));
-  for (const TVehicleState& v : m.Vehicles) {
+  for (const TVehicleReport& v : m.Vehicles) {
     w.U8(v.Player);
     w.U32(v.Tick);
     w.F64(v.X);
@@ -200,11 +200,11 @@ std::optional<TArenaMessage> Parse(const std::uint8_t* data, std::size_t size) {
   m.Flags = r.U8();
   m.Present = r.U8();
   m.AckMask = r.U8();
-  for (int p = 0; p < kArenaMaxPlayers; ++p)
+  for (int p = 0; p < kPlayerCount; ++p)
     if (m.AckMask >> p & 1) m.Acks[static_cast<std::size_t>(p)] = r.U32();
   const std::uint8_t vehicles = r.U8();
   for (int k = 0; k < vehicles && r.Ok(); ++k) {
-    TVehicleState v;
+    TVehicleReport v;
     v.Player = r.U8();
     v.Tick = r.U32();
     v.X = r.F64();

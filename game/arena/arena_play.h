@@ -12,8 +12,8 @@
 
 #include "engine/platform/app_events.h"
 #include "engine/platform/text_painter.h"
-#include "game/arena_node.h"
-#include "game/game_sprites.h"
+#include "game/arena/arena_node.h"
+#include "game/play/game_sprites.h"
 
 namespace quellrun {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // stored_layout.cpp -- reads and writes the text form of stored layouts.
-#include "game/stored_layout.h"
+#include "game/layout/stored_layout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -255,115 +255,6 @@ class TParser {
   int line_ = 1;
 };
 
-class TFormatter {
- public:
-  explicit TFormatter(const TLayoutFileWriter& files) : files_(files) {}
-
-  void Object(const TLayoutObject& obj, int indent) {
-    Indent(indent);
-    out_ += "object " + obj.Name + ": " + obj.ClassName + "\n";
-    Properties(obj.Properties, indent + 1);
-    for (const auto& child : obj.Children) Object(child, indent + 1);
-    Indent(indent);
-    out_ += "end\n";
-  }
-
-  std::string& Text() { return out_; }
-
- private:
-  void Indent(int level) { out_.append(static_cast<std::size_t>(level) * 2, ' '); }
-
-  void Properties(const TLayoutProperties& props, int indent) {
-    for (const auto& p : props.List) {
-      Indent(indent);
-      out_ += p.Name + " = ";
-      Value(p.Value, indent);
-      out_ += '\n';
-    }
-  }
-
-  void Value(const TLayoutValue& v, int indent) {
-    switch (v.Kind) {
-      case TLayoutValueKind::Integer:
-        if (v.HexDigits > 0 && v.Integer >= 0) {
-          static constexpr char kDigits[] = "0123456789ABCDEF";
-          std::string hex;
-          for (std::uint64_t n = static_cast<std::uint64_t>(v.Integer); n != 0; n >>= 4) hex.insert(hex.begin(), kDigits[n & 15]);
-          while (hex.size() < static_cast<std::size_t>(v.HexDigits)) hex.insert(hex.begin(), '0');
-          out_ += '$' + hex;
-        } else {
-          out_ += std::to_string(v.Integer);
-        }
-        break;
-      case TLayoutValueKind::Identifier:
-        out_ += v.Text;
-        break;
-      case TLayoutValueKind::String:
-        Quoted(v.Text);
-        break;
-      case TLayoutValueKind::Set:
-        out_ += '[';
-        for (std::size_t i = 0; i < v.Elements.size(); ++i) out_ += (i ? ", " : "") + v.Elements[i];
-        out_ += ']';
-        break;
-      case TLayoutValueKind::Binary:
-        if (!v.File.empty()) {
-          if (!files_) throw ELayoutError("Layout: no place to write data file '" + v.File + "'");
-          if (!IsSafeLayoutFileName(v.File)) throw ELayoutError("Layout: unusable data file name '" + v.File + "'");
-          files_(v.File, v.Bytes);
-          out_ += '@';
-          Quoted(v.File);
-        } else {
-          Hex(v.Bytes, v.BytesPerLine > 0 ? v.BytesPerLine : 32, indent + 1);
-        }
-        break;
-      case TLayoutValueKind::Collection:
-        out_ += "<\n";
-        for (const auto& item : v.Items) {
-          Indent(indent + 1);
-          out_ += "item\n";
-          Properties(item.Properties, indent + 2);
-          Indent(indent + 1);
-          out_ += "end\n";
-        }
-        Indent(indent);
-        out_ += '>';
-        break;
-    }
-  }
-
-  void Quoted(const std::string& s) {
-    out_ += '\'';
-    for (char c : s) {
-      if (c == '\n' || c == '\r') throw ELayoutError("Layout: a line break cannot be stored in a string");
-      if (c == '\'') out_ += '\'';
-      out_ += c;
-    }
-    out_ += '\'';
-  }
-
-  void Hex(const std::vector<std::uint8_t>& bytes, int perLine, int indent) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out_ += "{";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (i % static_cast<std::size_t>(perLine) == 0) {
-        out_ += '\n';
-        Indent(indent);
-      } else if (i % 4 == 0) {
-        out_ += ' ';
-      }
-      out_ += kDigits[bytes[i] >> 4];
-      out_ += kDigits[bytes[i] & 15];
-    }
-    out_ += '\n';
-    Indent(indent - 1);
-    out_ += '}';
-  }
-
-  const TLayoutFileWriter& files_;
-  std::string out_;
-};
-
 }  // namespace
 
 TLayoutValue TLayoutValue::MakeInteger(std::int64_t v, int hexDigits) {
@@ -441,18 +332,6 @@ const TLayoutObject* TLayoutObject::FindChild(std::string_view name) const {
 
 TLayoutObject ParseLayout(std::string_view text, const TLayoutFileReader& files) {
   return TParser(text, files).ParseRoot();
-}
-
-std::string FormatLayout(const TLayoutObject& root, std::string_view comment, const TLayoutFileWriter& files) {
-  TFormatter f(files);
-  std::string_view rest = comment;
-  while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    f.Text() += "// " + std::string(rest.substr(0, nl)) + "\n";
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-  }
-  f.Object(root, 0);
-  return std::move(f.Text());
 }
 
 bool SameLayoutName(std::string_view a, std::string_view b) {

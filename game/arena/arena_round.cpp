@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // arena_round.cpp -- the winner rule of a shared-arena round.
-#include "game/arena_round.h"
+#include "game/arena/arena_round.h"
 
 #include <algorithm>
 

@@ -17,10 +17,10 @@
 #include "engine/sprites/dx_sprite.h"
 #include "engine/timer/dx_timer.h"
 #include "engine/picture/image_list.h"
-#include "game/game_form_layout.h"
+#include "game/layout/game_form_layout.h"
 #include "engine/platform/text_painter.h"
-#include "game/arena_play.h"
-#include "game/game_sprites.h"
+#include "game/arena/arena_play.h"
+#include "game/play/game_sprites.h"
 
 namespace quellrun {
 

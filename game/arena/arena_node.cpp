@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // arena_node.cpp -- one player's side of the shared arena: streams, acknowledgements,
 // relaying through the host, presence and the vehicles to draw.
-#include "game/arena_node.h"
+#include "game/arena/arena_node.h"
 
 #include <algorithm>
 
-#include "engine/core/cos_table.h"
-#include "game/game_sprites.h"
+#include "game/rules.h"
 
 namespace quellrun::arena {
-namespace {
-
-constexpr double kVehicleStep = 8;   // pixels a vehicle moves per tick
-constexpr std::int32_t kMaxTurnPerTick = 3;
-constexpr std::uint32_t kTicksPerSecond = 60;
-
-}  // namespace
-
 TArenaNode::TArenaNode(TArenaConfig config, std::uint32_t nowMs) : config_(std::move(config)) {
   for (const TArenaPeer& p : config_.Peers) peers_.push_back(TPeerState{p, false, {}, {}, 0});
   lastHeardMs_.fill(nowMs);
@@ -24,11 +15,11 @@ TArenaNode::TArenaNode(TArenaConfig config, std::uint32_t nowMs) : config_(std::
     joined_ = true;
     roster_[config_.Self] = RosterName(config_.SelfName);
     for (const TRosterEntry& e : config_.ClientNames)
-      if (e.Player < kArenaMaxPlayers) roster_[e.Player] = RosterName(e.Name);
+      if (e.Player < kPlayerCount) roster_[e.Player] = RosterName(e.Name);
   }
 }
 
-void TArenaNode::LocalTick(std::uint32_t tick, const std::optional<TVehicleState>& vehicle) {
+void TArenaNode::LocalTick(std::uint32_t tick, const std::optional<TVehicleReport>& vehicle) {
   tick_ = tick;
   localVehicle_ = vehicle;
   if (localVehicle_) {
@@ -57,7 +48,7 @@ bool TArenaNode::Receive(std::uint32_t address, const std::uint8_t* data, std::s
   // speaks for everyone but may not tell this player about its own stream.
   if (config_.Host) {
     if (m.GameId != config_.GameId || m.Sender != peer->Peer.Player || !m.Roster.empty()) return false;
-    for (const TVehicleState& v : m.Vehicles)
+    for (const TVehicleReport& v : m.Vehicles)
       if (v.Player != m.Sender) return false;
     for (const TEventRun& run : m.Runs)
       if (run.Owner != m.Sender) return false;
@@ -88,9 +79,9 @@ bool TArenaNode::Receive(std::uint32_t address, const std::uint8_t* data, std::s
       for (const TRosterEntry& e : m.Roster) roster_[e.Player] = e.Name;
     }
   }
-  for (int p = 0; p < kArenaMaxPlayers; ++p)
+  for (int p = 0; p < kPlayerCount; ++p)
     if (m.AckMask >> p & 1) Acknowledged(*peer, static_cast<std::uint8_t>(p), m.Acks[static_cast<std::size_t>(p)]);
-  for (const TVehicleState& v : m.Vehicles)
+  for (const TVehicleReport& v : m.Vehicles)
     if (v.Player != config_.Self) NoteVehicle(v, nowMs);
   for (const TEventRun& run : m.Runs)
     for (const TEvent& e : run.Events) Accept(run.Owner, e);
@@ -123,7 +114,7 @@ void TArenaNode::Accept(std::uint8_t owner, const TEvent& event) {
   }
 }
 
-void TArenaNode::NoteVehicle(const TVehicleState& state, std::uint32_t nowMs) {
+void TArenaNode::NoteVehicle(const TVehicleReport& state, std::uint32_t nowMs) {
   if (Exploded(state.Player)) return;
   std::optional<TRemoteVehicle>& held = vehicles_[state.Player];
   std::int32_t rate = 0;
@@ -134,7 +125,7 @@ void TArenaNode::NoteVehicle(const TVehicleState& state, std::uint32_t nowMs) {
       // The turn between the two states, modulo 2^32 like every heading.
       const auto turned = static_cast<std::int8_t>(
           static_cast<std::uint8_t>(static_cast<std::uint32_t>(state.Turn) - static_cast<std::uint32_t>(held->State.Turn)));
-      rate = std::clamp<std::int32_t>(turned / static_cast<std::int32_t>(ticks), -kMaxTurnPerTick, kMaxTurnPerTick);
+      rate = std::clamp<std::int32_t>(turned / static_cast<std::int32_t>(ticks), -kTurnPerTick, kTurnPerTick);
     }
   }
   held = TRemoteVehicle{state, rate, nowMs};
@@ -169,7 +160,7 @@ std::vector<std::uint8_t> TArenaNode::Datagram(TPeerState& peer, std::uint32_t n
   }
   if (localVehicle_) m.Vehicles.push_back(*localVehicle_);
   if (config_.Host) {
-    for (std::uint8_t p = 0; p < kArenaMaxPlayers; ++p) {
+    for (std::uint8_t p = 0; p < kPlayerCount; ++p) {
       const std::optional<TRemoteVehicle>& v = vehicles_[p];
       if (p != config_.Self && p != peer.Peer.Player && v && nowMs - v->ReceivedMs <= kVehicleStaleMs)
         m.Vehicles.push_back(v->State);
@@ -181,7 +172,7 @@ std::vector<std::uint8_t> TArenaNode::Datagram(TPeerState& peer, std::uint32_t n
   // Events the peer lacks: those never sent, and those whose acknowledgement is overdue,
   // oldest first, as many as the datagram holds.
   std::size_t budget = kArenaMaxDatagram - EncodedSize(m);
-  for (std::uint8_t owner = 0; owner < kArenaMaxPlayers && budget >= kRunHeaderBytes + kEventBytes; ++owner) {
+  for (std::uint8_t owner = 0; owner < kPlayerCount && budget >= kRunHeaderBytes + kEventBytes; ++owner) {
     if (!MaySendEventsOf(peer, owner)) continue;
     const std::vector<TEvent>& events = logs_[owner].Events;
     std::deque<std::uint32_t>& sent = peer.SentAt[owner];
@@ -226,18 +217,20 @@ std::vector<TOutgoing> TArenaNode::Outgoing(std::uint32_t nowMs) {
 
 std::vector<std::pair<std::uint8_t, TEvent>> TArenaNode::TakeDelivered() { return std::exchange(delivered_, {}); }
 
-std::vector<TVehicleState> TArenaNode::RemoteVehicles(std::uint32_t nowMs) const {
-  std::vector<TVehicleState> out;
-  for (std::uint8_t p = 0; p < kArenaMaxPlayers; ++p) {
+std::vector<TVehicleReport> TArenaNode::RemoteVehicles(std::uint32_t nowMs) const {
+  std::vector<TVehicleReport> out;
+  for (std::uint8_t p = 0; p < kPlayerCount; ++p) {
     const std::optional<TRemoteVehicle>& v = vehicles_[p];
     if (p == config_.Self || !v || Exploded(p) || nowMs - v->ReceivedMs > kVehicleStaleMs) continue;
-    TVehicleState s = v->State;
+    TVehicleReport s = v->State;
     const auto ahead = std::min<std::uint32_t>(kMaxExtrapolationTicks, (nowMs - v->ReceivedMs) * kTicksPerSecond / 1000);
-    for (std::uint32_t k = 0; k < ahead; ++k) {
-      s.Turn = AddHeading(s.Turn, v->TurnPerTick);
-      s.X += kVehicleStep * TableCos(s.Turn);
-      s.Y += kVehicleStep * TableSin(s.Turn);
-    }
+    // Drawn ahead by the rule's own step, turning the way it last turned.
+    TVehicleState moved{s.X, s.Y, s.Turn, 0};
+    const TSteer steer = SteerOf(v->TurnPerTick < 0, v->TurnPerTick > 0);
+    for (std::uint32_t k = 0; k < ahead; ++k) StepVehicle(moved, steer);
+    s.X = moved.X;
+    s.Y = moved.Y;
+    s.Turn = moved.Turn;
     s.Tick += ahead;
     out.push_back(s);
   }

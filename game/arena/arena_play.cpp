@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // arena_play.cpp -- the shared arena inside a running game: events out, sprites in, the
 // overlay and the round's record.
-#include "game/arena_play.h"
+#include "game/arena/arena_play.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -14,14 +14,6 @@ namespace {
 using arena::TEvent;
 using arena::TEventKind;
 
-// The colour index a trail picture stands for ("Line3" -> 3), or -1.
-int TrailColour(const TImageSprite& line) {
-  if (line.ImageItem == nullptr) return -1;
-  const std::string& name = line.ImageItem->Name();
-  if (name.size() != 5 || name.compare(0, 4, "Line") != 0 || name[4] < '0' || name[4] > '7') return -1;
-  return name[4] - '0';
-}
-
 std::string Exact(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%a", v);
@@ -30,7 +22,7 @@ std::string Exact(double v) {
 
 // A player's colour as its trail shows it: the lighter pattern's inner edge of "Line<n>".
 TColor PlayerColour(TCustomDXImageList& main, std::uint8_t player) {
-  const TPictureCollectionItem& line = main.Items().FindByName("Line" + std::to_string(player));
+  const TPictureCollectionItem& line = main.Items().FindByName(TrailPicture(player));
   return line.Picture().PixelColor(9, 2);
 }
 
@@ -62,9 +54,9 @@ void TArenaPlay::Exploded(const TBoom& explosion) {
 void TArenaPlay::Exchange() {
   const std::uint32_t now = clock_.Milliseconds();
   ++tick_;
-  std::optional<arena::TVehicleState> local;
+  std::optional<arena::TVehicleReport> local;
   if (const TGero* gero = field_.LocalVehicle; gero != nullptr && !gero->Killed())
-    local = arena::TVehicleState{node_.Self(), tick_, gero->X, gero->Y, gero->Turn};
+    local = arena::TVehicleReport{node_.Self(), tick_, gero->X, gero->Y, gero->Turn};
   node_.LocalTick(tick_, local);
   for (const TPending& p : pending_) {
     const std::uint32_t seq = node_.AddLocalEvent(p.Kind, p.X, p.Y);
@@ -99,10 +91,10 @@ void TArenaPlay::Deliver(std::uint8_t owner, const TEvent& event) {
 
 void TArenaPlay::PlaceRemoteVehicles(std::uint32_t now) {
   for (auto& [player, sprite] : vehicles_) sprite->Shown = false;
-  for (const arena::TVehicleState& v : node_.RemoteVehicles(now)) {
+  for (const arena::TVehicleReport& v : node_.RemoteVehicles(now)) {
     TRemoteVehicle*& sprite = vehicles_[v.Player];
     if (sprite == nullptr) {
-      TPictureCollectionItem& picture = field_.Main.Items().FindByName("Gero1");
+      TPictureCollectionItem& picture = field_.Main.Items().FindByName(kVehiclePicture);
       sprite = &TSprite::Create<TRemoteVehicle>(root_);
       sprite->ImageItem = &picture;
       sprite->Width = picture.EffectiveWidth();
@@ -183,7 +175,7 @@ std::string TrailRecord(const TSprite& root) {
   std::vector<std::tuple<int, double, double>> segments;
   for (int i = 0; i < root.ChildCount(); ++i) {
     const auto* line = dynamic_cast<const TLine*>(&root.ChildAt(i));
-    if (line != nullptr && !line->Killed()) segments.emplace_back(TrailColour(*line), line->X, line->Y);
+    if (line != nullptr && !line->Killed()) segments.emplace_back(line->Owner, line->X, line->Y);
   }
   std::sort(segments.begin(), segments.end());
   std::string out;
@@ -196,7 +188,7 @@ std::string TArenaPlay::Record() const {
   std::string out = kRecordHeading;
   for (const auto& [player, name] : node_.Roster()) out += "player " + std::to_string(player) + " " + name + "\n";
   out += TrailRecord(root_);
-  for (std::uint8_t player = 0; player < arena::kArenaMaxPlayers; ++player)
+  for (std::uint8_t player = 0; player < kPlayerCount; ++player)
     for (const TEvent& e : node_.Events(player))
       if (e.Kind == TEventKind::Boom)
         out += "explosion " + std::to_string(player) + " " + Exact(e.X) + " " + Exact(e.Y) + "\n";

@@ -2,7 +2,7 @@
 // game_form_layout.h -- the game window's stored layout: the display's settings, the input
 // component with its key assignments, and the image lists Main and Wall with their pictures.
 #pragma once
-
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,7 +12,7 @@
 #include "engine/display/dx_draw.h"
 #include "engine/input/dx_input.h"
 #include "engine/picture/image_list.h"
-#include "game/stored_layout.h"
+#include "game/layout/stored_layout.h"
 
 namespace quellrun {
 
@@ -51,16 +51,14 @@ using TDataFileFinder = std::function<std::span<const std::uint8_t>(std::string_
 // as the game window does when it is created. A missing layout file raises ELayoutError.
 void LoadBuiltInGameFormLayout(const TDataFileFinder& find, const TGameFormParts& parts);
 
-// Describes the parts as a layout. With a picture folder, every Picture.Data goes to the data
-// file <folder>/<list>/<item>.picdata; without one it is written inline.
-TLayoutObject StoreGameFormLayout(const TGameFormParts& parts, std::string_view pictureFolder = {});
-
-// One image list as a layout object (used for Main and Wall).
-TLayoutObject StoreImageList(std::string_view objectName, const TCustomDXImageList& list,
-                             std::string_view displayName, std::string_view pictureFolder);
+// One image list read from its layout object (used for Main and Wall).
 void LoadImageList(const TLayoutObject& object, TCustomDXImageList& list);
 
-// The display's option names in stored order (doFullScreen ... doZBuffer).
-std::string_view DXDrawOptionName(TDXDrawOption option);
+// The display's option names in stored order, the order of TDXDrawOption.
+inline constexpr std::array<std::string_view, 15> kDXDrawOptionNames = {
+    "doFullScreen", "doNoWindowChange", "doAllowReboot", "doWaitVBlank", "doAllowPalette256",
+    "doSystemMemory", "doStretch", "doCenter", "doFlip", "do3D",
+    "doDirectX7Mode", "doRetainedMode", "doHardware", "doSelectDriver", "doZBuffer",
+};
 
 }  // namespace quellrun

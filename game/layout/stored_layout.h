@@ -93,18 +93,10 @@ struct TLayoutObject {
 // Gives the bytes of a data file named in the text (a path relative to where the layout
 // lives); false when there is no such file.
 using TLayoutFileReader = std::function<bool(const std::string& file, std::vector<std::uint8_t>& bytes)>;
-// Receives a binary block that the text refers to by file name.
-using TLayoutFileWriter = std::function<void(const std::string& file, std::span<const std::uint8_t> bytes)>;
 
 // Reads a layout text. Data files named with @'...' are read through `files`; without it
 // they are an error. Raises ELayoutError.
 TLayoutObject ParseLayout(std::string_view text, const TLayoutFileReader& files = {});
-
-// Writes a layout text, two spaces of indent per level, preceded by `comment` lines
-// (each written after "// "). Binary values with a File go to `files` (which must then be
-// given) and are written as @'file'.
-std::string FormatLayout(const TLayoutObject& root, std::string_view comment = {},
-                         const TLayoutFileWriter& files = {});
 
 // Names in a layout (objects, properties, True/False) compare ignoring ASCII case.
 bool SameLayoutName(std::string_view a, std::string_view b);

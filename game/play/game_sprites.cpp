@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // game_sprites.cpp -- the vehicle's step and hit, the trail segment it lays, the explosion.
-#include "game/game_sprites.h"
+#include "game/play/game_sprites.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "engine/core/cos_table.h"
 
 namespace quellrun {
 
@@ -32,39 +31,38 @@ TGero::~TGero() {
 void TGero::Step(int lagCount) {
   TImageSprite::Step(lagCount);
   const TInputStates& held = field_.Input.CurrentStates;
-  if (held.Contains(InputState::InputLeft)) Turn = AddHeading(Turn, -kTurnPerTick);
-  if (held.Contains(InputState::InputRight)) Turn = AddHeading(Turn, kTurnPerTick);
+  // The view follows the vehicle where it stands before it moves.
   field_.View.X = RoundHalfEven(field_.Draw.SurfaceWidth() / 2.0 - X);
   field_.View.Y = RoundHalfEven(field_.Draw.SurfaceHeight() / 2.0 - Y);
-  X += kVehicleSpeed * TableCos(Turn);
-  Y += kVehicleSpeed * TableSin(Turn);
-  if (++TrailTick == kTicksPerSegment) {
-    LayTrail();
-    TrailTick = 0;
+  TVehicleState state{X, Y, Turn, TrailTick};
+  const TTrailDrop drop =
+      StepVehicle(state, SteerOf(held.Contains(InputState::InputLeft), held.Contains(InputState::InputRight)));
+  X = state.X;
+  Y = state.Y;
+  Turn = state.Turn;
+  TrailTick = state.TrailTick;
+  if (drop.Laid) {
+    const TLine& line = MakeTrailSegment(*OwnerEngine(), field_.Main, Colour, drop.X, drop.Y);
+    if (field_.Observer != nullptr) field_.Observer->TrailLaid(line);
   }
   FindHits();
-}
-
-void TGero::LayTrail() {
-  const TLine& line = MakeTrailSegment(*OwnerEngine(), field_.Main, Colour, X - kSegmentBack * TableCos(Turn) + kSegmentShift,
-                                       Y - kSegmentBack * TableSin(Turn) + kSegmentShift);
-  if (field_.Observer != nullptr) field_.Observer->TrailLaid(line);
 }
 
 void TGero::HandleHit(TSprite& other, bool&) {
   if (dynamic_cast<TLine*>(&other) == nullptr && dynamic_cast<TWall*>(&other) == nullptr) return;
   // Centred on the vehicle, in floating point: with 111 x 104 over 40 x 38, X - 35.5, Y - 33.
-  const TPictureCollectionItem& picture = field_.Main.Items().FindByName("Boom");
-  const TBoom& boom = MakeExplosion(*OwnerEngine(), field_.Main, X - picture.EffectiveWidth() / 2.0 + Width / 2.0,
-                                    Y - picture.EffectiveHeight() / 2.0 + Height / 2.0);
+  const TPictureCollectionItem& picture = field_.Main.Items().FindByName(kExplosionPicture);
+  const TBoom& boom = MakeExplosion(*OwnerEngine(), field_.Main, ExplosionLeft(X, Width, picture.EffectiveWidth()),
+                                    ExplosionTop(Y, Height, picture.EffectiveHeight()));
   if (field_.Observer != nullptr) field_.Observer->Exploded(boom);
   Kill();  // the query ends with the killed source: one explosion per vehicle
 }
 
 TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t colour, double x, double y) {
   // The picture first: a missing one leaves no segment without a picture behind.
-  TPictureCollectionItem& picture = main.Items().FindByName("Line" + std::to_string(colour));
+  TPictureCollectionItem& picture = main.Items().FindByName(TrailPicture(colour));
   TLine& line = TSprite::Create<TLine>(parent);
+  line.Owner = colour;
   line.ImageItem = &picture;
   line.X = x;
   line.Y = y;
@@ -77,7 +75,7 @@ TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t 
 }
 
 TBoom& MakeExplosion(TSprite& parent, TCustomDXImageList& main, double x, double y) {
-  TPictureCollectionItem& picture = main.Items().FindByName("Boom");
+  TPictureCollectionItem& picture = main.Items().FindByName(kExplosionPicture);
   TBoom& boom = TSprite::Create<TBoom>(parent);
   boom.ImageItem = &picture;
   boom.Width = picture.EffectiveWidth();
