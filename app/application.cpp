@@ -4,6 +4,8 @@
 
 #include "app/error_reporter.h"
 
+namespace quellrun {
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The name only: a display name would be appended to every window caption (" — Quellrun").
   setApplicationName(QStringLiteral("Quellrun"));
@@ -14,3 +16,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   Guarded([&] { handled = QApplication::notify(receiver, event); });
   return handled;
 }
+
+}  // namespace quellrun

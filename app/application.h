@@ -4,8 +4,12 @@
 #pragma once
 #include <QApplication>
 
+namespace quellrun {
+
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+}  // namespace quellrun

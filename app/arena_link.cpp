@@ -4,7 +4,8 @@
 
 #include <random>
 
-using quellrun::TDatagramSocket;
+
+namespace quellrun {
 
 TArenaSocketLink::TArenaSocketLink(const quellrun::TSendDelay& delay) {
   if (!socket_.Open(quellrun::arena::kArenaPort)) return;
@@ -37,3 +38,5 @@ bool TArenaSocketLink::Receive(std::vector<std::uint8_t>& bytes, std::uint32_t& 
   }
   return false;
 }
+
+}  // namespace quellrun

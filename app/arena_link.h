@@ -8,6 +8,8 @@
 #include "game/arena/arena_play.h"
 #include "net/datagram_socket.h"
 
+namespace quellrun {
+
 class TArenaSocketLink : public quellrun::TArenaLink {
  public:
   // Opens the arena's port on every address; Opened() tells whether it could. What it
@@ -21,3 +23,5 @@ class TArenaSocketLink : public quellrun::TArenaLink {
  private:
   quellrun::TDatagramSocket socket_;
 };
+
+}  // namespace quellrun

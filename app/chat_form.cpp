@@ -10,6 +10,8 @@
 #include "app/wire_text.h"
 #include "ui_chat_form.h"
 
+namespace quellrun {
+
 TChatForm::TChatForm(std::function<QString()> sender_name, std::function<void(const std::string&)> push)
     : ui_(std::make_unique<Ui::TChatForm>()), sender_name_(std::move(sender_name)), push_(std::move(push)) {
   ui_->setupUi(this);
@@ -25,7 +27,7 @@ TChatForm::~TChatForm() = default;
 void TChatForm::AppendLine(const QString& line) {
   if (pending_.isEmpty()) QTimer::singleShot(0, this, [this] { Guarded([&] { FlushLines(); }); });
   // One received line is one line on screen: a line feed cannot forge another sender's line.
-  pending_.append(ShownText(line));
+  pending_.append(ShownQText(line));
   // A burst larger than the history would be trimmed anyway; keep only what can show.
   if (pending_.size() > kHistoryLines) pending_.erase(pending_.begin(), pending_.end() - kHistoryLines);
 }
@@ -43,6 +45,8 @@ void TChatForm::AddClick() {
   QString name = sender_name_ ? sender_name_() : QString();
   if (name.isEmpty()) name = QStringLiteral("Гость");
   const QString line = QLatin1Char('[') + name + QStringLiteral("] ") + ui_->EditBox->text();
-  if (push_) push_(Message(TMessageCode::i_dont_ready, ToWire(line)));
+  if (push_) push_(Message(TMessageCode::i_dont_ready, WireOf(line)));
   ui_->EditBox->clear();
 }
+
+}  // namespace quellrun

@@ -7,7 +7,10 @@
 #include <functional>
 #include <memory>
 
+
 namespace Ui { class TChatForm; }
+
+namespace quellrun {
 
 class TChatForm : public QWidget {
   Q_OBJECT
@@ -33,3 +36,5 @@ class TChatForm : public QWidget {
   std::function<void(const std::string&)> push_;
   QStringList pending_;
 };
+
+}  // namespace quellrun

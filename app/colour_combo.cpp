@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
+namespace quellrun {
+
 namespace {
 
 constexpr int kItemHeight = 16;
@@ -65,3 +67,5 @@ void TColourCombo::paintEvent(QPaintEvent* e) {
   p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   DrawItem(p, currentIndex(), field, isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
 }
+
+}  // namespace quellrun

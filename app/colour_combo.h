@@ -10,6 +10,8 @@
 
 class QPainter;
 
+namespace quellrun {
+
 class TColourCombo : public QComboBox {
   Q_OBJECT
  public:
@@ -28,3 +30,5 @@ class TColourCombo : public QComboBox {
  private:
   DrawItemFn draw_;
 };
+
+}  // namespace quellrun

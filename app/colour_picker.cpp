@@ -10,6 +10,8 @@
 #include "assets/embedded_assets.h"
 #include "ui_main_form.h"
 
+namespace quellrun {
+
 namespace {
 
 constexpr int kIconCount = 10;      // colours 0 to 7, the random ball, a spare
@@ -55,3 +57,5 @@ void TMainForm::ClientColorDrawItem(QPainter& painter, int index, const QRect& r
   const QPixmap* icon = iconIndex >= 0 && iconIndex < static_cast<int>(colors_.size()) ? &colors_[static_cast<std::size_t>(iconIndex)] : nullptr;
   DrawColourItem(painter, rect, icon, text);
 }
+
+}  // namespace quellrun

@@ -7,6 +7,8 @@
 
 #include "quellrun/version.h"
 
+namespace quellrun {
+
 namespace {
 
 struct TQtOption {
@@ -136,3 +138,5 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ost
   }
   return std::nullopt;
 }
+
+}  // namespace quellrun

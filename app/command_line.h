@@ -9,6 +9,8 @@
 
 #include "net/datagram_socket.h"
 
+namespace quellrun {
+
 // What the command line asks for.
 enum class TCommandLineAction {
   Run,      // start the program
@@ -42,3 +44,5 @@ std::string HelpText();
 // the help to `out`, or a refusal and the help to `err`. Returns the exit status when the
 // program must end here (0, or 2 for a refused command line); nothing when it should run.
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace quellrun

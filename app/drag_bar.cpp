@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+namespace quellrun {
+
 TDragBar::TDragBar(QWidget* parent) : QLabel(parent) {}
 
 void TDragBar::mousePressEvent(QMouseEvent* e) {
@@ -25,3 +27,5 @@ void TDragBar::mouseReleaseEvent(QMouseEvent* e) {
   dragging_ = false;
   QLabel::mouseReleaseEvent(e);
 }
+
+}  // namespace quellrun

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPoint>
 
+namespace quellrun {
+
 class TDragBar : public QLabel {
   Q_OBJECT
  public:
@@ -18,3 +20,5 @@ class TDragBar : public QLabel {
   bool dragging_ = false;
   QPoint grab_;  // cursor position relative to the window's top-left corner
 };
+
+}  // namespace quellrun

@@ -9,6 +9,8 @@
 #include "app/wire_text.h"
 #include "ui_emulate.h"
 
+namespace quellrun {
+
 TEmulate::TEmulate(Dispatch dispatch) : ui_(std::make_unique<Ui::TEmulate>()), dispatch_(std::move(dispatch)) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Tool);
@@ -25,6 +27,8 @@ void TEmulate::SendClick() {
   // No selection is position -1, which as a byte is code 255: not in the catalogue.
   const auto code = static_cast<char>(static_cast<unsigned char>(ui_->MessType->currentIndex()));
   std::string message(1, code);
-  message += ToWire(ui_->Mess->text());
+  message += WireOf(ui_->Mess->text());
   if (dispatch_) dispatch_(message, ui_->Ip->text());
 }
+
+}  // namespace quellrun

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+
 namespace Ui { class TEmulate; }
+
+namespace quellrun {
 
 class TEmulate : public QWidget {
   Q_OBJECT
@@ -24,3 +27,5 @@ class TEmulate : public QWidget {
   std::unique_ptr<Ui::TEmulate> ui_;
   Dispatch dispatch_;
 };
+
+}  // namespace quellrun

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+namespace quellrun {
+
 namespace {
 
 std::function<void(const QString&)>& Sink() {
@@ -43,3 +45,5 @@ void ReportError(const QString& message) {
   box->setWindowModality(Qt::NonModal);
   box->show();
 }
+
+}  // namespace quellrun

@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+namespace quellrun {
+
 // Shows `message` in the error dialog. At most one dialog is open at a time: errors that
 // come while it is showing are added to it, so a burst cannot pile up windows.
 void ReportError(const QString& message);
@@ -26,3 +28,5 @@ void Guarded(F&& f) noexcept {
     ReportError(QStringLiteral("Unknown error"));
   }
 }
+
+}  // namespace quellrun

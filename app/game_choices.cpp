@@ -6,7 +6,8 @@
 #include "app/game_form.h"
 #include "app/main_form.h"
 
-using namespace quellrun;
+
+namespace quellrun {
 
 namespace {
 
@@ -59,3 +60,5 @@ void ApplyChoices(TGameForm& game, const TMainForm& lobby) {
   lobby.ReadSettings(settings);
   ApplyChoices(game, settings);
 }
+
+}  // namespace quellrun

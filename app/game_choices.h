@@ -9,6 +9,8 @@
 #include "game/play/game_window.h"
 #include "platform/qt/qt_presenter.h"
 
+namespace quellrun {
+
 class TGameForm;
 class TMainForm;
 
@@ -37,3 +39,5 @@ TGameChoices GameChoices(const TUserSettings& settings, const quellrun::TKeyAssi
 // reads them from the lobby's pages as they are now.
 void ApplyChoices(TGameForm& game, const TUserSettings& settings);
 void ApplyChoices(TGameForm& game, const TMainForm& lobby);
+
+}  // namespace quellrun

@@ -16,7 +16,8 @@
 #include "app/error_reporter.h"
 #include "assets/embedded_assets.h"
 
-using namespace quellrun;
+
+namespace quellrun {
 
 void TGameForm::TGuardedIdleHook::SetIdleHandler(const void* owner, THandler handler) {
   inner_.SetIdleHandler(owner, [handler = std::move(handler)] {
@@ -141,3 +142,5 @@ void TGameForm::closeEvent(QCloseEvent* e) {
   e->accept();
   if (lobby_) lobby_->close();
 }
+
+}  // namespace quellrun

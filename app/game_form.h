@@ -18,6 +18,8 @@
 #include "platform/qt/qt_presenter.h"
 #include "platform/qt/qt_text_painter.h"
 
+namespace quellrun {
+
 class TArenaSocketLink;
 
 class TGameForm : public quellrun::TDXForm {
@@ -103,3 +105,5 @@ class TGameForm : public quellrun::TDXForm {
   std::unique_ptr<quellrun::TGameWindow> game_;
   quellrun::TKeyAssigns stored_keys_{};
 };
+
+}  // namespace quellrun

@@ -9,6 +9,8 @@
 #include "platform/qt/qt_directory_lister.h"
 #include "ui_main_form.h"
 
+namespace quellrun {
+
 void TMainForm::go() {
   ui_->Maps->clear();
   const quellrun::TQtDirectoryLister lister;
@@ -43,3 +45,5 @@ bool TMainForm::ListsMap(const std::string& name) const {
   const int at = ui_->Maps->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   return at >= 0 && at + 1 < ui_->Maps->count();
 }
+
+}  // namespace quellrun

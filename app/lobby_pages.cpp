@@ -14,6 +14,8 @@
 #include "net/l_net.h"
 #include "ui_main_form.h"
 
+namespace quellrun {
+
 namespace {
 
 constexpr int kColourRole = Qt::UserRole;  // a row's colour index ("image index")
@@ -218,3 +220,5 @@ void TMainForm::RenderJoinPage() {
     ui_->Servers->addTopLevelItem(new QTreeWidgetItem(QStringList{Text(servers[static_cast<std::size_t>(i)].Name),
                                                                   Text(servers[static_cast<std::size_t>(i)].Address)}));
 }
+
+}  // namespace quellrun

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/lobby_messages.h"
+#include "lobby/lobby_messages.h"
 #include "game/maps/map_facts.h"
+
+namespace quellrun {
 
 // Colour names in colour-index order 0 to 7.
 inline const QStringList& ColourNames() {
@@ -21,3 +23,5 @@ inline const QStringList& ColourNames() {
 inline const QString kRandomColour = QStringLiteral("<Случайно>");
 inline const QString kRandomMap = QString::fromUtf8(quellrun::kRandomMapEntry.data(), quellrun::kRandomMapEntry.size());
 inline const QString kNotConnected = QStringLiteral("Не подключены");
+
+}  // namespace quellrun

@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "app/program_start.h"
 
+using namespace quellrun;
+
 int main(int argc, char** argv) {
   // --help and --version are answered before any window or socket exists.
   if (const std::optional<int> status = AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *status;

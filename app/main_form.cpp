@@ -23,6 +23,8 @@
 #include "platform/qt/qt_app_events.h"
 #include "ui_main_form.h"
 
+namespace quellrun {
+
 namespace {
 
 constexpr int kPollIntervalMs = 50;
@@ -235,3 +237,5 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace quellrun

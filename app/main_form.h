@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/lobby_protocol.h"
-#include "app/lobby_session.h"
+#include "lobby/lobby_session.h"
 #include "app/user_settings.h"
 #include "engine/platform/app_events.h"
 
@@ -24,10 +24,13 @@ class QKeyEvent;
 class QPainter;
 class QTimer;
 class QTreeWidget;
+
+namespace Ui { class TMainForm; }
+
+namespace quellrun {
 class TChatForm;
 class TEmulate;
 class TGameForm;
-namespace Ui { class TMainForm; }
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -184,3 +187,5 @@ class TMainForm : public QWidget {
   std::vector<QPixmap> colors_;
   std::string read_map_;  // the map last read whole, the one a game is created on
 };
+
+}  // namespace quellrun

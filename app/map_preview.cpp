@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace quellrun {
+
 TMapPreview::TMapPreview(QWidget* parent) : QWidget(parent) {
   // The widget fills no background of its own: the panel shows through transparent pixels.
   QImage stored(kStoredSide, kStoredSide, QImage::Format_RGB888);
@@ -66,3 +68,5 @@ void TMapPreview::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);  // one sharp block per tile
   painter.drawImage(target, shown_);
 }
+
+}  // namespace quellrun

@@ -8,6 +8,8 @@
 
 #include "game/maps/map_file.h"
 
+namespace quellrun {
+
 // The image `MapPrev` of the host's page. It holds a 24-bit picture, shows it stretched
 // to fill its area with the proportions kept, from the top-left corner, and draws it
 // transparent: every pixel of the colour of the picture's bottom-left pixel lets the
@@ -44,3 +46,5 @@ class TMapPreview : public QWidget {
   QImage picture_;  // Format_RGB888
   QImage shown_;    // ARGB32 copy with the transparent colour cleared
 };
+
+}  // namespace quellrun

@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+namespace quellrun {
+
 QImage DecodePng(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   png_image image{};
@@ -22,3 +24,5 @@ QImage DecodePng(std::span<const std::uint8_t> bytes) {
   }
   return out;
 }
+
+}  // namespace quellrun

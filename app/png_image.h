@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <span>
 
+namespace quellrun {
+
 // The picture held by the PNG bytes, as 32-bit ARGB with its alpha channel; a null image
 // when the bytes are not a PNG picture libpng can read.
 QImage DecodePng(std::span<const std::uint8_t> bytes);
+
+}  // namespace quellrun

@@ -7,6 +7,8 @@
 #include "app/png_image.h"
 #include "assets/embedded_assets.h"
 
+namespace quellrun {
+
 QIcon ProgramIcon() {
   QIcon icon;
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -15,3 +17,5 @@ QIcon ProgramIcon() {
   }
   return icon;
 }
+
+}  // namespace quellrun

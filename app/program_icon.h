@@ -3,5 +3,9 @@
 #pragma once
 #include <QIcon>
 
+namespace quellrun {
+
 // The program's icon at every size it is drawn in (16 to 256 pixels).
 QIcon ProgramIcon();
+
+}  // namespace quellrun

@@ -13,6 +13,8 @@
 #include "app/skin.h"
 #include "game/maps/map_facts.h"
 
+namespace quellrun {
+
 namespace {
 
 void ChooseMaps(const QString& programDirectory) {
@@ -30,3 +32,5 @@ std::unique_ptr<TProgramWindows> StartProgram(const QString& programDirectory, T
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) ApplySkin(*app);
   return BuildProgramWindows(std::move(options));
 }
+
+}  // namespace quellrun

@@ -8,6 +8,8 @@
 
 #include "app/program_windows.h"
 
+namespace quellrun {
+
 // The installed maps relative to the program's folder (bin/ beside share/).
 inline constexpr const char* kInstalledMapsFromProgram = "../share/quellrun/maps";
 
@@ -16,3 +18,5 @@ inline constexpr const char* kInstalledMapsFromProgram = "../share/quellrun/maps
 // "maps". Then gives the application its icon and look and builds the windows; nothing
 // when the program must end (the lobby could not start the network).
 std::unique_ptr<TProgramWindows> StartProgram(const QString& programDirectory, TMainForm::TOptions options = {});
+
+}  // namespace quellrun

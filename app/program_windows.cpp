@@ -4,6 +4,8 @@
 
 #include "ui_main_form.h"
 
+namespace quellrun {
+
 std::unique_ptr<TProgramWindows> BuildProgramWindows(TMainForm::TOptions options) {
   auto windows = std::make_unique<TProgramWindows>();
   windows->Lobby = std::make_unique<TMainForm>(std::move(options));
@@ -22,3 +24,5 @@ std::unique_ptr<TProgramWindows> BuildProgramWindows(TMainForm::TOptions options
   windows->Keeper = std::make_unique<TSettingsKeeper>(lobby, *windows->Chat, *windows->Emulator);
   return windows;
 }
+
+}  // namespace quellrun

@@ -10,6 +10,8 @@
 #include "app/main_form.h"
 #include "app/settings_keeper.h"
 
+namespace quellrun {
+
 struct TProgramWindows {
   // Declared in the order of creation; they go in the reverse order.
   std::unique_ptr<TMainForm> Lobby;
@@ -27,3 +29,5 @@ struct TProgramWindows {
 // only the lobby is to be shown. Nothing when the lobby could not start the network (it has
 // shown its message by then) and the program must end.
 std::unique_ptr<TProgramWindows> BuildProgramWindows(TMainForm::TOptions options = {});
+
+}  // namespace quellrun

@@ -10,6 +10,8 @@
 
 #include "app/main_form.h"
 
+namespace quellrun {
+
 namespace {
 
 // Moves `window` to `place` when it can be reached there on one of today's screens.
@@ -60,3 +62,5 @@ bool TSettingsKeeper::eventFilter(QObject* watched, QEvent* event) {
   }
   return QObject::eventFilter(watched, event);
 }
+
+}  // namespace quellrun

@@ -11,6 +11,8 @@
 
 class QSettings;
 class QWidget;
+
+namespace quellrun {
 class TMainForm;
 
 class TSettingsKeeper : public QObject {
@@ -36,3 +38,5 @@ class TSettingsKeeper : public QObject {
   std::unique_ptr<QSettings> store_;
   TUserSettings settings_;
 };
+
+}  // namespace quellrun

@@ -14,6 +14,8 @@
 #include "platform/qt/qt_input.h"
 #include "ui_main_form.h"
 
+namespace quellrun {
+
 namespace {
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -104,3 +106,5 @@ void TMainForm::WatchChoices(std::function<void()> changed) {
   for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256, ui_->SharedArena}) connect(box, &QCheckBox::toggled, this, notify);
   connect(ui_->Buttons, &QTreeWidget::itemChanged, this, notify);
 }
+
+}  // namespace quellrun

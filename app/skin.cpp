@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+namespace quellrun {
+
 void ApplySkin(QApplication& app) {
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette p;
@@ -41,3 +43,5 @@ void ApplySkin(QApplication& app) {
       "QFrame#PrevPanel { border: 1px solid #4a5261; background: #34507a; }"
       "QLabel#Samples1, QLabel#Samples2 { color: #f0b060; }"));
 }
+
+}  // namespace quellrun

@@ -4,4 +4,8 @@
 
 class QApplication;
 
+namespace quellrun {
+
 void ApplySkin(QApplication& app);
+
+}  // namespace quellrun

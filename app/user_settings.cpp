@@ -11,6 +11,8 @@
 
 #include "engine/input/dx_input.h"
 
+namespace quellrun {
+
 namespace {
 
 // The keys of the settings file.
@@ -230,3 +232,5 @@ void PrintTo(const TUserSettings& s, std::ostream* os) {
   *os << " video " << s.VideoSizeItem << "/" << s.VideoDepthItem << " " << s.FullScreen << s.Hardware << s.Palette256
       << " places " << place(s.LobbyPlace) << " " << place(s.ChatPlace) << " " << place(s.EmulatorPlace) << "}";
 }
+
+}  // namespace quellrun

@@ -19,6 +19,8 @@
 
 class QSettings;
 
+namespace quellrun {
+
 // The movements of the controls list, in its row order.
 enum class TMovement { Up, Down, Left, Right, Fire, Pause };
 inline constexpr std::size_t kMovementCount = 6;
@@ -109,3 +111,5 @@ bool PlaceOnAScreen(TWindowPlace place, QSize size, const std::vector<QRect>& sc
 
 // For test failure messages.
 void PrintTo(const TUserSettings& settings, std::ostream* os);
+
+}  // namespace quellrun

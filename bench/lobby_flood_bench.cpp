@@ -33,6 +33,8 @@
 #include "app/main_form.h"
 #include "ui_chat_form.h"
 
+using namespace quellrun;
+
 namespace {
 
 constexpr std::uint16_t kLobbyPort = 21666;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quellrun {
+
 namespace {
 
 // Unicode code points of bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order.
@@ -80,3 +82,5 @@ std::string Utf8ToCp1251(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace quellrun

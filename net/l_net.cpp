@@ -8,6 +8,8 @@
 
 #include "net/socket_io.h"
 
+namespace quellrun {
+
 namespace {
 
 TNetState g_net;
@@ -253,3 +255,5 @@ std::vector<std::uint32_t> NetBroadcastTargets(const std::vector<net_io::TIpv4In
   if (targets.empty()) targets.push_back(kLimitedBroadcast);
   return targets;
 }
+
+}  // namespace quellrun

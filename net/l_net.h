@@ -15,6 +15,8 @@
 
 #include "net/socket_io.h"
 
+namespace quellrun {
+
 constexpr int kNetBufferSize = 65507;  // the largest UDP payload over IPv4
 constexpr int kNetRingSize = 128;
 constexpr std::uint16_t kNetFirstId = 5;
@@ -113,3 +115,5 @@ constexpr std::uint32_t kNetInterfacesMaxAgeMs = 1000;
 // address with all host bits set), each address once, in list order; just 255.255.255.255
 // when there is none.
 std::vector<std::uint32_t> NetBroadcastTargets(const std::vector<net_io::TIpv4Interface>& interfaces);
+
+}  // namespace quellrun

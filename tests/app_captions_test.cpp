@@ -14,6 +14,8 @@
 #include "message_box_watch.h"
 #include "scratch_config.h"
 
+using namespace quellrun;
+
 namespace {
 
 // The caption the X server holds for a window, once it holds one (the program's requests

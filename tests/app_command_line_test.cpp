@@ -15,6 +15,8 @@
 #include "app/command_line.h"
 #include "quellrun/version.h"
 
+using namespace quellrun;
+
 namespace {
 
 TEST(CommandLine, ArgumentsGiveTheirAction) {

@@ -19,11 +19,13 @@
 #include "app/error_reporter.h"
 #include "app/game_form.h"
 #include "app/main_form.h"
-#include "app/lobby_session.h"
+#include "lobby/lobby_session.h"
 #include "app/map_preview.h"
 #include "app/wire_text.h"
 #include "app_test_main.h"
 #include "ui_main_form.h"
+
+using namespace quellrun;
 
 namespace fs = std::filesystem;
 

@@ -31,6 +31,8 @@
 #include "ui_emulate.h"
 #include "ui_main_form.h"
 
+using namespace quellrun;
+
 namespace {
 
 constexpr std::uint16_t kPort = 21666;
@@ -374,7 +376,7 @@ TEST(HostileText, RemoteTextIsShownLiterallyOnOneLine) {
   int server = 0;
   for (const std::string& text : hostile) {
     SCOPED_TRACE(text);
-    const QString shown = ShownWireText(text);
+    const QString shown = ShownWireQText(text);
     ASSERT_FALSE(shown.contains('\n') || shown.contains('\r') || shown.contains('\t'));
     // A server name: one row, as it came.
     const QString from = QStringLiteral("10.0.1.%1").arg(++server);
@@ -391,7 +393,7 @@ TEST(HostileText, RemoteTextIsShownLiterallyOnOneLine) {
     // A client name reaching the host's status line and users list: shown as it came, or
     // refused whole when it holds control characters.
     s.lobby->OnPush(Message(TMessageCode::connect_user_ok, text + std::to_string(server % 8)), from);
-    if (HasControlCharacter(text)) {
+    if (HasControlCharacter(FromWire(text))) {
       EXPECT_FALSE(s.w().Samples1->text().contains(shown));
     } else {
       EXPECT_EQ(s.w().Samples1->text(), "Клиент \"" + shown + "\" подключился");
@@ -408,7 +410,7 @@ TEST(HostileText, RemoteTextIsShownLiterallyOnOneLine) {
   s.lobby->OnPush(Message(TMessageCode::user_map, hostile[0] + "1;" + hostile[2] + "2;" + hostile[4] + "3;"), "10.0.2.1");
   ASSERT_EQ(s.w().ServUsers->topLevelItemCount(), 3);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(s.w().ServUsers->topLevelItem(i)->text(0), ShownWireText(hostile[i * 2]));
+    EXPECT_EQ(s.w().ServUsers->topLevelItem(i)->text(0), ShownWireQText(hostile[i * 2]));
 }
 
 TEST(HostileText, TheErrorDialogShowsItsMessageAsPlainText) {

@@ -11,6 +11,8 @@
 #include "app/map_preview.h"
 #include "game/maps/map_file.h"
 
+using namespace quellrun;
+
 namespace {
 
 QApplication& App() {

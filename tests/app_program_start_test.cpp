@@ -14,6 +14,8 @@
 #include "game/maps/map_facts.h"
 #include "ui_main_form.h"
 
+using namespace quellrun;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -23,6 +23,8 @@
 #include "app_test_main.h"
 #include "ui_main_form.h"
 
+using namespace quellrun;
+
 namespace fs = std::filesystem;
 
 namespace {

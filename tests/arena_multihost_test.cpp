@@ -19,6 +19,7 @@
 
 #include "namespace_hosts.h"
 
+
 namespace {
 
 QString Address(int host) { return QStringLiteral("10.82.0.%1").arg(host); }

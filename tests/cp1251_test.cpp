@@ -8,6 +8,8 @@
 
 #include "net/cp1251.h"
 
+using namespace quellrun;
+
 namespace {
 
 std::string IconvDecode(const std::string& in) {

@@ -55,6 +55,8 @@
 #include "ui_chat_form.h"
 #include "ui_main_form.h"
 
+using namespace quellrun;
+
 namespace {
 
 template <class T>

@@ -11,6 +11,7 @@
 
 #include "namespace_hosts.h"
 
+
 namespace {
 
 constexpr int kHosts = 3;

@@ -10,6 +10,7 @@
 
 #include "namespace_hosts.h"
 
+
 namespace {
 
 // The host qlhost has 10.78.1.1 on LAN A and 10.78.2.1 on LAN B; qlann is 10.78.1.2 on A

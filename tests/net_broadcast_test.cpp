@@ -14,6 +14,8 @@
 #include "net/l_net.h"
 #include "netns_guard.h"
 
+using namespace quellrun;
+
 namespace {
 
 using net_io::TIpv4Interface;

@@ -11,6 +11,8 @@
 #include "netns_guard.h"
 #include "udp_peer.h"
 
+using namespace quellrun;
+
 namespace {
 
 constexpr std::uint16_t kLayerPort = 31666;

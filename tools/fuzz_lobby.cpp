@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/lobby_messages.h"
-#include "app/lobby_session.h"
+#include "lobby/lobby_messages.h"
+#include "lobby/lobby_session.h"
+
+using namespace quellrun;
 
 namespace {
 

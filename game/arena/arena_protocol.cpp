@@ -6,41 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/shown_text.h"
+
 namespace quellrun::arena {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'Q', 'R', 'A', 1};
 constexpr std::size_t kHeaderBytes = 4 + 4 + 1 + 4 + 1 + 1;
-
-// Decodes one UTF-8 character at `s[i]`; returns its length, or 0 when the bytes there are
-// not a well-formed, shortest-form character. `cp` receives the code point.
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[i + k]); };
-  const std::uint8_t c = b(0);
-  std::size_t len;
-  std::uint32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-bool IsControl(std::uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029; }
 
 bool ValidCoordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kArenaMaxCoordinate; }
 
@@ -245,34 +217,22 @@ std::optional<TArenaMessage> Parse(const std::uint8_t* data, std::size_t size) {
 }
 
 bool IsValidRosterName(std::string_view name) {
-  if (name.empty() || name.size() > kArenaMaxNameBytes) return false;
-  for (std::size_t i = 0; i < name.size();) {
-    std::uint32_t cp = 0;
-    const std::size_t len = DecodeUtf8(name, i, cp);
-    if (len == 0 || IsControl(cp)) return false;
-    i += len;
-  }
-  return true;
+  return !name.empty() && name.size() <= kArenaMaxNameBytes && !HasControlCharacter(name);
 }
 
 std::string RosterName(std::string_view name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size();) {
-    std::uint32_t cp = 0;
-    std::size_t len = DecodeUtf8(name, i, cp);
-    std::string_view piece = name.substr(i, len);
-    if (len == 0) {
-      len = 1;
-      piece = "?";
-    } else if (IsControl(cp)) {
-      piece = " ";
-    }
-    if (out.size() + piece.size() > kArenaMaxNameBytes) break;
-    out += piece;
+  // Shown as any text from outside is, then cut at a character boundary.
+  const std::string shown = ShownText(name);
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < shown.size();) {
+    char32_t c = 0;
+    const std::size_t len = DecodeUtf8(shown, i, c);
+    if (i + len > kArenaMaxNameBytes) break;
     i += len;
+    end = i;
   }
-  if (out.empty()) return std::string(1, '?');
-  return out;
+  if (end == 0) return std::string(1, '?');
+  return shown.substr(0, end);
 }
 
 }  // namespace quellrun::arena

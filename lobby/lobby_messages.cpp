@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_messages.cpp -- parsing and encoding of the lobby's payloads.
-#include "app/lobby_messages.h"
+#include "lobby/lobby_messages.h"
 
 #include <charconv>
 
 #include "game/maps/map_facts.h"
+#include "lobby/wire_text.h"
+
+namespace quellrun {
 
 namespace {
 
@@ -44,12 +47,7 @@ std::optional<int> ColourOfDigit(char digit) {
 }
 
 bool IsCarriableName(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == ';' || b < 0x20 || b == 0x7F) return false;
-  }
-  return true;
+  return !name.empty() && name.find(';') == std::string_view::npos && !HasControlCharacter(FromWire(name));
 }
 
 std::optional<std::string> ParseColourDigits(std::string_view payload) {
@@ -103,3 +101,5 @@ std::string EncodeUserMap(const TUserRows& rows) {
   for (const TJoinRequest& r : rows) list += EncodeConnectUserOk(r) + ";";
   return list;
 }
+
+}  // namespace quellrun

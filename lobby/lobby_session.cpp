@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lobby_session.cpp -- the lobby's rules: the dispatcher, the host side (create, announce,
 // admit, stop, start) and the client side (discover, join in two steps, leave).
-#include "app/lobby_session.h"
+#include "lobby/lobby_session.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "net/cp1251.h"
+#include "lobby/wire_text.h"
 #include "net/l_net.h"
+
+namespace quellrun {
 
 namespace {
 
-std::string FromWire(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
-std::string ToWire(const std::string& utf8) { return Utf8ToCp1251(utf8); }
-
-// Text from outside, made safe to show on one line: control characters become spaces.
-std::string Shown(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return text;
-}
 
 }  // namespace
 
@@ -383,7 +376,7 @@ void TLobbySession::ClientColorChange(int selected) {
 void TLobbySession::ClientColorContextPopup() { PushIp(Message(TMessageCode::get_free_colors), address_); }
 
 void TLobbySession::OnServerEcho(const std::string& payload, const std::string& from) {
-  const std::string name = Shown(FromWire(payload));
+  const std::string name = ShownWireText(payload);
   for (const TServerRow& row : servers_)
     if (row.Name == name) return;
   if (servers_.size() >= kMaxServers) return;  // a flood of names cannot grow the list
@@ -426,7 +419,7 @@ void TLobbySession::OnUserMap(const std::string& payload) {
   // The whole list is read first; a row that does not fit drops the message.
   auto rows = ParseUserMap(payload);
   if (!rows) return;
-  for (TJoinRequest& r : *rows) r.Name = Shown(FromWire(r.Name));
+  for (TJoinRequest& r : *rows) r.Name = ShownWireText(r.Name);
   join_.Users = std::move(*rows);
 }
 
@@ -440,3 +433,5 @@ void TLobbySession::OnGameStart() {
   // A lobby that never picked a colour starts in colour 0.
   Launch(ClientColour().value_or(0), {});
 }
+
+}  // namespace quellrun

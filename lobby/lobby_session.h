@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/lobby_messages.h"
+#include "lobby/lobby_messages.h"
 #include "game/maps/map_facts.h"
 
-using quellrun::TSpawnPoint;
+
+namespace quellrun {
 
 // The lobby's shared values; all start zero, false or empty.
 struct TLobbyState {
@@ -200,3 +201,5 @@ class TLobbySession {
   std::map<std::string, int> spawn_entries_;
   std::mt19937 random_;
 };
+
+}  // namespace quellrun

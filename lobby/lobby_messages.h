@@ -12,6 +12,8 @@
 
 #include "game/rules.h"
 
+namespace quellrun {
+
 constexpr std::uint16_t LobbyPort = 21666;
 // A lobby reads at most this many bytes of a datagram; longer messages are lost whole.
 constexpr int kLobbyReceiveCapacity = 255;
@@ -79,3 +81,5 @@ std::string EncodeConnectUserOk(const TJoinRequest& join);
 using TUserRows = std::vector<TJoinRequest>;
 std::optional<TUserRows> ParseUserMap(std::string_view payload);
 std::string EncodeUserMap(const TUserRows& rows);
+
+}  // namespace quellrun
