@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/chat_form.h"
-#include "app/main_form.h"
+#include "app/lobby/chat_form.h"
+#include "app/lobby/main_form.h"
 #include "ui_chat_form.h"
 
 using namespace quellrun;

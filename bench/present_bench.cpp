@@ -23,7 +23,7 @@
 #include <optional>
 #include <random>
 
-#include "app/game_form.h"
+#include "app/game/game_form.h"
 #include "engine/picture/draw_surface.h"
 #include "engine/display/present_geometry.h"
 #include "platform/qt/qt_presenter.h"

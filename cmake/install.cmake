@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 # A game lives in <prefix>/games, as Debian keeps games. The program reads its installed maps
-# from ../share/quellrun/maps beside its own folder (app/program_start.h), which is
+# from ../share/quellrun/maps beside its own folder (app/program/program_start.h), which is
 # <prefix>/share/quellrun/maps, so both paths stay as they are.
 install(TARGETS quellrun RUNTIME DESTINATION games)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/maps/ DESTINATION share/quellrun/maps

@@ -44,7 +44,7 @@ struct TPlayer {
 };
 
 // The create page: what is enabled, whether the game is announced, the status line.
-struct THostPage {
+struct THostPageState {
   bool MakeEnabled = false;
   bool StartEnabled = false;
   bool StopEnabled = false;
@@ -68,7 +68,7 @@ constexpr int kNotConnectedItem = -1;
 constexpr int kRandomItem = kPlayerCount;
 
 // The join page: what is enabled, the colour box's items, the status line, the users list.
-struct TJoinPage {
+struct TJoinPageState {
   bool AddressEnabled = true;
   bool NameEnabled = true;
   bool ColourEnabled = false;
@@ -100,8 +100,8 @@ class TLobbySession {
   TLobbyState& Lobby() { return lobby_; }
   const TLobbyState& Lobby() const { return lobby_; }
   const std::vector<TPlayer>& Users() const { return users_; }
-  THostPage& Host() { return host_; }
-  TJoinPage& Join() { return join_; }
+  THostPageState& Host() { return host_; }
+  TJoinPageState& Join() { return join_; }
   const std::vector<TServerRow>& Servers() const { return servers_; }
   int HostColour() const { return host_colour_; }
   // The most rows the servers list holds; further announced names are not listed.
@@ -185,8 +185,8 @@ class TLobbySession {
   TLobbyState lobby_;
   std::vector<TPlayer> users_;
   int host_colour_ = 0;
-  THostPage host_;
-  TJoinPage join_;
+  THostPageState host_;
+  TJoinPageState join_;
   std::vector<TServerRow> servers_;
   std::string address_;  // the join page's address edit
   std::string name_;     // the join page's name edit

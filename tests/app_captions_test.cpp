@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/application.h"
-#include "app/program_windows.h"
+#include "app/program/application.h"
+#include "app/program/program_windows.h"
 #include "message_box_watch.h"
 #include "scratch_config.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/program/command_line.h"
 #include "quellrun/version.h"
 
 using namespace quellrun;

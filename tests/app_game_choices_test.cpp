@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/game_choices.h"
-#include "app/error_reporter.h"
-#include "app/game_form.h"
-#include "app/main_form.h"
-#include "app/program_windows.h"
+#include "app/game/game_choices.h"
+#include "app/program/error_reporter.h"
+#include "app/game/game_form.h"
+#include "app/lobby/main_form.h"
+#include "app/program/program_windows.h"
 #include "app_test_main.h"
 #include "game_window_fixture.h"
 #include "ui_main_form.h"

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/error_reporter.h"
-#include "app/game_form.h"
+#include "app/program/error_reporter.h"
+#include "app/game/game_form.h"
 #include "game/maps/map_facts.h"
 #include "net/datagram_socket.h"
 #include "app_test_main.h"

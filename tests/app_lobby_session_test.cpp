@@ -14,14 +14,18 @@
 #include <memory>
 #include <set>
 
-#include "app/chat_form.h"
-#include "app/emulate.h"
-#include "app/error_reporter.h"
-#include "app/game_form.h"
-#include "app/main_form.h"
+#include "app/lobby/chat_form.h"
+#include "app/lobby/emulate.h"
+#include "app/program/error_reporter.h"
+#include "app/game/game_form.h"
+#include "app/lobby/colour_icons.h"
+#include "app/lobby/create_page.h"
+#include "app/lobby/join_page.h"
+#include "app/lobby/lobby_protocol.h"
+#include "app/lobby/main_form.h"
 #include "lobby/lobby_session.h"
-#include "app/map_preview.h"
-#include "app/wire_text.h"
+#include "app/lobby/map_preview.h"
+#include "app/lobby/wire_text.h"
 #include "app_test_main.h"
 #include "ui_main_form.h"
 
@@ -197,9 +201,9 @@ TEST(LobbyHost, CreateAnnouncesAndTakesTheFirstSpawnEntry) {
   EXPECT_FALSE(w.Maps->isEnabled() || w.ServerName->isEnabled() || w.ColorBox->isEnabled());
   EXPECT_EQ(s.state().SpawnIndex, 1);
   EXPECT_EQ(std::pair(s.state().SpawnX, s.state().SpawnY), std::pair(1, 1));
-  EXPECT_TRUE(s.lobby->Iserv().isActive());
+  EXPECT_TRUE(s.lobby->CreatePage().Iserv().isActive());
   s.TakeSent();
-  s.lobby->IservTimer();
+  s.lobby->CreatePage().IservTimer();
   EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::server_echo, ToWire("Дуэль")), QString()}}));
 }
 
@@ -257,7 +261,7 @@ TEST(LobbyHost, InASharedArenaEachClientIsToldASpawnPointOfItsOwn) {
   EXPECT_EQ(s.TakeSent(), (std::vector<TSent>{{Msg(TMessageCode::you_connected, "0;trio.map;3;1"), kClientC}}));
 
   // Without the arena every client is told the host's own point, as the lobby always did.
-  s.lobby->StopServButtonClick();
+  s.lobby->CreatePage().StopServButtonClick();
   s.Create("trio.map", "Host", 0, false);
   EXPECT_TRUE(s.w().SharedArena->isEnabled() == false && !s.w().SharedArena->isChecked());
   s.TakeSent();
@@ -272,7 +276,7 @@ TEST(LobbyHost, InASharedArenaPointsOnRowsNobodyStartsOnComeFirst) {
   // Everyone heads right: a client placed on the host's row would start in its line.
   TSession s;
   s.dir.Write("spread.map", "6\n6\n#######\n#A   A#\n#     #\n#     #\n#     #\n#A    #\n#######\n");
-  s.lobby->go();
+  s.lobby->CreatePage().go();
   s.Create("spread.map", "Host", 0, true);  // spawns (1,1) (5,1) (1,5); the host takes (1,1)
   s.TakeSent();
   s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
@@ -286,7 +290,7 @@ TEST(LobbyHost, InASharedArenaOnlyPointsAPlayerHoldsCountAgainstARow) {
   // the first client gets one of them rather than the free point on the host's own row.
   TSession s;
   s.dir.Write("pair.map", "6\n6\n#######\n#A   A#\n#     #\n#     #\n#     #\n#A  A #\n#######\n");
-  s.lobby->go();
+  s.lobby->CreatePage().go();
   s.Create("pair.map", "Host", 0, true);  // spawns (1,1) (5,1) (1,5) (4,5); the host takes (1,1)
   s.TakeSent();
   s.From(kClientB, Msg(TMessageCode::connect_user, "Bob"));
@@ -334,7 +338,7 @@ TEST(LobbyHost, StopTellsEveryClientAndCreateTakesTheNextEntryRoundTheTable) {
   EXPECT_EQ(s.w().Users->topLevelItemCount(), 0);
   EXPECT_EQ(s.w().Samples1->text(), "Игра остановлена");
   EXPECT_FALSE(s.state().ServerMode);
-  EXPECT_FALSE(s.lobby->Iserv().isActive());
+  EXPECT_FALSE(s.lobby->CreatePage().Iserv().isActive());
   EXPECT_TRUE(s.w().Make->isEnabled() && s.w().Maps->isEnabled());
   // Entries 2 and 3, then round to 1 again: never past the filled entries.
   const std::pair<int, int> expected[] = {{3, 1}, {3, 2}, {1, 1}};
@@ -378,12 +382,12 @@ TEST(LobbyHost, StartSendsTheGameStartToEachClientAndHidesTheLobby) {
   EXPECT_FALSE(s.lobby->isVisible());
   EXPECT_TRUE(s.game.isVisible());
   EXPECT_FALSE(s.lobby->Connections().isActive());
-  EXPECT_TRUE(s.lobby->Iserv().isActive());  // the presence broadcast goes on during play
+  EXPECT_TRUE(s.lobby->CreatePage().Iserv().isActive());  // the presence broadcast goes on during play
   // The next two presence ticks send the start again; the third only announces.
   const TSent echo{Msg(TMessageCode::server_echo, "Host"), QString()};
   const TSent start{Msg(TMessageCode::game_start), kClientB};
   for (const auto& expected : {std::vector<TSent>{echo, start}, std::vector<TSent>{echo, start}, std::vector<TSent>{echo}}) {
-    s.lobby->IservTimer();
+    s.lobby->CreatePage().IservTimer();
     EXPECT_EQ(s.TakeSent(), expected);
   }
 }
@@ -721,15 +725,15 @@ QImage DrawnItem(TSession& s, bool clientBox, int index) {
   image.fill(Qt::white);
   QPainter p(&image);
   if (clientBox)
-    s.lobby->ClientColorDrawItem(p, index, QRect(0, 0, 120, 16), QStyle::State_Enabled);
+    s.lobby->Icons().ClientColorDrawItem(*s.w().ClientColor, p, index, QRect(0, 0, 120, 16));
   else
-    s.lobby->ColorBoxDrawItem(p, index, QRect(0, 0, 120, 16), QStyle::State_Enabled);
+    s.lobby->Icons().ColorBoxDrawItem(*s.w().ColorBox, p, index, QRect(0, 0, 120, 16));
   return image;
 }
 
 // Icon `icon` of `Colors` is drawn at (0, 1): its opaque pixels are there unchanged.
 bool ShowsIcon(TSession& s, const QImage& item, int icon) {
-  const QImage picture = s.lobby->Colors()[static_cast<std::size_t>(icon)].toImage();
+  const QImage picture = s.lobby->Icons().Colors()[static_cast<std::size_t>(icon)].toImage();
   int opaque = 0;
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x)
@@ -749,15 +753,15 @@ bool NoIcon(const QImage& item) {
 
 TEST(ColourPickers, IconsFollowIndexOrItemText) {
   TSession s;
-  ASSERT_EQ(s.lobby->Colors().size(), 10u);
-  for (const QPixmap& icon : s.lobby->Colors()) {
+  ASSERT_EQ(s.lobby->Icons().Colors().size(), 10u);
+  for (const QPixmap& icon : s.lobby->Icons().Colors()) {
     ASSERT_EQ(icon.size(), QSize(12, 12));
     EXPECT_EQ(icon.toImage().pixelColor(0, 0).alpha(), 0);  // transparent corners
   }
   // The decoded red ball is mostly red; the grey one grey.
-  const QColor red = s.lobby->Colors()[0].toImage().pixelColor(7, 8);
+  const QColor red = s.lobby->Icons().Colors()[0].toImage().pixelColor(7, 8);
   EXPECT_GT(red.red(), 2 * red.green());
-  const QColor grey = s.lobby->Colors()[4].toImage().pixelColor(7, 8);
+  const QColor grey = s.lobby->Icons().Colors()[4].toImage().pixelColor(7, 8);
   EXPECT_LT(std::abs(grey.red() - grey.blue()), 20);
   // The host's box: item n shows icon n, "<Случайно>" (item 8) the sector ball.
   for (int n = 0; n < 9; ++n) EXPECT_TRUE(ShowsIcon(s, DrawnItem(s, false, n), n)) << n;

@@ -14,13 +14,15 @@
 #include <memory>
 #include <set>
 
-#include "app/chat_form.h"
-#include "app/emulate.h"
-#include "app/error_reporter.h"
-#include "app/game_form.h"
-#include "app/main_form.h"
-#include "app/program_windows.h"
-#include "app/wire_text.h"
+#include "app/lobby/chat_form.h"
+#include "app/lobby/emulate.h"
+#include "app/program/error_reporter.h"
+#include "app/game/game_form.h"
+#include "app/lobby/create_page.h"
+#include "app/lobby/join_page.h"
+#include "app/lobby/main_form.h"
+#include "app/program/program_windows.h"
+#include "app/lobby/wire_text.h"
 #include "app_test_main.h"
 #include "message_box_watch.h"
 #include "net/l_net.h"
@@ -89,7 +91,7 @@ TEST(LobbyWindow, StartsOnPageZeroWithItsInitialState) {
   EXPECT_TRUE(w.Samples1->text().isEmpty());
   EXPECT_TRUE(w.Samples2->text().isEmpty());
   EXPECT_TRUE(s.lobby->Connections().interval() == 50);
-  EXPECT_FALSE(s.lobby->Iserv().isActive());
+  EXPECT_FALSE(s.lobby->CreatePage().Iserv().isActive());
   EXPECT_EQ(s.chat.windowTitle(), "ЛС чат игроков Quellrun");
   EXPECT_EQ(s.emulator.windowTitle(), "Эмулятор мессагов");
   EXPECT_EQ(s.emulator.Widgets().Ip->text(), "192.168.0.1");
@@ -136,14 +138,14 @@ TEST(LobbyWindow, CreateButtonFollowsNameMapAndColour) {
   QTest::keyClicks(w.ServerName, "Bob");
   EXPECT_FALSE(w.Make->isEnabled());  // no colour yet
   w.ColorBox->setCurrentIndex(2);
-  s.lobby->ColorBoxChange();
+  s.lobby->CreatePage().ColorBoxChange();
   EXPECT_TRUE(w.Make->isEnabled());
   w.ServerName->clear();
   EXPECT_FALSE(w.Make->isEnabled());
   QTest::keyClicks(w.ServerName, "B");
   EXPECT_TRUE(w.Make->isEnabled());
   s.lobby->Lobby().ServerMode = true;
-  s.lobby->CanStart();
+  s.lobby->CreatePage().CanStart();
   EXPECT_FALSE(w.Make->isEnabled());
 }
 
@@ -156,7 +158,7 @@ TEST(LobbyWindow, RandomColourPicksOneOfTheEightNames) {
   std::set<int> seen;
   for (int i = 0; i < 200; ++i) {
     w.ColorBox->setCurrentIndex(8);
-    s.lobby->ColorBoxChange();
+    s.lobby->CreatePage().ColorBoxChange();
     ASSERT_GE(w.ColorBox->currentIndex(), 0);
     ASSERT_LE(w.ColorBox->currentIndex(), 7);
     seen.insert(w.ColorBox->currentIndex());
@@ -173,7 +175,7 @@ TEST(LobbyWindow, ConnectButtonFollowsAddressNameAndDisconnectButton) {
   QTest::keyClicks(w.ClientName, "Ann");
   EXPECT_TRUE(w.ConnectB->isEnabled());
   s.lobby->Session().Join().DisconnectEnabled = true;  // a join under way
-  s.lobby->CanConnect();
+  s.lobby->JoinPage().CanConnect();
   EXPECT_FALSE(w.ConnectB->isEnabled());
   s.lobby->Session().Join().DisconnectEnabled = false;
   w.IpEdit->clear();
@@ -187,7 +189,7 @@ TEST(LobbyWindow, PickingAClientColourEnablesConnectAtOnce) {
   s.lobby->Render();
   ASSERT_EQ(w.ClientColor->itemText(2), "<Случайно>");
   w.ClientColor->setCurrentIndex(2);
-  s.lobby->ClientColorChange();
+  s.lobby->JoinPage().ClientColorChange();
   EXPECT_TRUE(w.ClientColor->currentIndex() == 0 || w.ClientColor->currentIndex() == 1);
   EXPECT_TRUE(s.lobby->Lobby().ColourPicked);
   EXPECT_TRUE(w.ConnectB->isEnabled());  // without consulting the address and name
@@ -236,7 +238,7 @@ TEST(LobbyPoll, AGameStartEndsThePollTheRestOfItsTickIncluded) {
   TLobbyWindows s;
   QTest::keyClicks(s.w().IpEdit, "127.0.0.1");
   QTest::keyClicks(s.w().ClientName, "Ann");
-  s.lobby->ConnectBClick();  // a join under way with the server at 127.0.0.1
+  s.lobby->JoinPage().ConnectBClick();  // a join under way with the server at 127.0.0.1
   TUdpPeer server(kPeerPort, kPort);
   server.Send({0, 13});                      // game_start
   server.Send({0, 12, 'l', 'a', 't', 'e'});  // a chat line queued behind it
@@ -406,7 +408,7 @@ TEST(HostileText, RemoteTextIsShownLiterallyOnOneLine) {
   // The users list a server sends to its joined client.
   s.w().IpEdit->setText("10.0.2.1");
   s.w().ClientName->setText("Me");
-  s.lobby->ConnectBClick();
+  s.lobby->JoinPage().ConnectBClick();
   s.lobby->OnPush(Message(TMessageCode::user_map, hostile[0] + "1;" + hostile[2] + "2;" + hostile[4] + "3;"), "10.0.2.1");
   ASSERT_EQ(s.w().ServUsers->topLevelItemCount(), 3);
   for (int i = 0; i < 3; ++i)

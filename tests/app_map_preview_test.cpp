@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/map_preview.h"
+#include "app/lobby/map_preview.h"
 #include "game/maps/map_file.h"
 
 using namespace quellrun;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/program_start.h"
+#include "app/program/program_start.h"
 #include "app_test_main.h"
 #include "game/maps/map_facts.h"
 #include "ui_main_form.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/application.h"
+#include "app/program/application.h"
 #include "scratch_config.h"
 
 #define QUELLRUN_APP_TEST_MAIN()                  \

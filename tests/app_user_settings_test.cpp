@@ -18,8 +18,8 @@
 #include <functional>
 #include <random>
 
-#include "app/program_windows.h"
-#include "app/user_settings.h"
+#include "app/program/program_windows.h"
+#include "app/settings/user_settings.h"
 #include "app_test_main.h"
 #include "ui_main_form.h"
 

@@ -47,10 +47,11 @@
 #include <iostream>
 #include <string>
 
-#include "app/application.h"
-#include "app/command_line.h"
-#include "app/game_form.h"
-#include "app/program_windows.h"
+#include "app/program/application.h"
+#include "app/program/command_line.h"
+#include "app/game/game_form.h"
+#include "app/lobby/colour_icons.h"
+#include "app/program/program_windows.h"
 #include "scratch_config.h"
 #include "ui_chat_form.h"
 #include "ui_main_form.h"
@@ -173,7 +174,7 @@ class TDriver {
       for (int i = 0; i < t->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = t->topLevelItem(i);
         const int colour = row->data(0, Qt::UserRole).toInt();
-        const auto& icons = lobby_.Colors();
+        const auto& icons = lobby_.Icons().Colors();
         const bool icon = colour >= 0 && colour < static_cast<int>(icons.size()) &&
                           SameIcon(row->icon(0), icons[static_cast<std::size_t>(colour)]);
         rows << QStringList{row->text(0), row->text(1), QString::number(colour), icon ? "1" : "0"}.join('|');

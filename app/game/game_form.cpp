@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// game_form.cpp -- the game window's shell: Qt events into the game-window object, every
+// call guarded so that an error is reported and the program goes on.
+#include "app/game/game_form.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "app/game/arena_link.h"
+#include "app/program/error_reporter.h"
+#include "assets/embedded_assets.h"
+
+
+namespace quellrun {
+
+void TGameForm::TGuardedIdleHook::SetIdleHandler(const void* owner, THandler handler) {
+  inner_.SetIdleHandler(owner, [handler = std::move(handler)] {
+    bool done = false;
+    Guarded([&] { done = handler(); });
+    return done;
+  });
+}
+
+TGameForm::TGameForm(QWidget* lobby, const TGameSettings& settings, const TQtPresenter::TOptions& presentation)
+    : TDXForm(nullptr),
+      lobby_(lobby),
+      presenter_(this, [lobby] { return lobby != nullptr ? lobby->screen() : nullptr; }, presentation),
+      game_(std::make_unique<TGameWindow>(
+          form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_})) {
+  setWindowTitle(QStringLiteral("Quellrun"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  presenter_.OnRepaint = [this] { Guarded([&] { game_->Paint(); }); };
+  Guarded([&] { game_->LoadStoredLayout(assets::Find, TGameSettings{settings.Mode, std::nullopt}); });
+  // The keys as the layout stores them, kept before any choice is laid over them.
+  stored_keys_ = game_->DxInput.Keyboard().Assigns;
+  if (settings.Keys) game_->DxInput.Keyboard().Assigns = *settings.Keys;
+  PlaceWindow(presentation);
+}
+
+void TGameForm::Configure(const TGameSettings& settings, const TQtPresenter::TOptions& presentation) {
+  if (settings.Mode) {
+    TDXDrawDisplay& display = game_->DXDraw.Display();
+    display.SetWidth(settings.Mode->Width);
+    display.SetHeight(settings.Mode->Height);
+    display.SetBitCount(settings.Mode->BitCount);
+  }
+  if (settings.Keys) game_->DxInput.Keyboard().Assigns = *settings.Keys;
+  presenter_.SetOptions(presentation);
+  PlaceWindow(presentation);
+}
+
+void TGameForm::PlaceWindow(const TQtPresenter::TOptions& presentation) {
+  // A full-screen game: no frame, black wherever no frame is shown; the presenter makes it
+  // cover the screen when the display starts.
+  setWindowFlag(Qt::FramelessWindowHint, !presentation.Windowed);
+  if (!presentation.Windowed) return;
+  setWindowState(windowState() & ~Qt::WindowFullScreen);
+  // A window of the mode's size in the middle of the lobby's screen, its top-left corner on
+  // the screen's free area even when the window is larger than that.
+  const TDXDrawDisplay& display = game_->DXDraw.Display();
+  const QSize size(display.Width(), display.Height());
+  QScreen* screen = lobby_ != nullptr ? lobby_->screen() : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  QRect place(QPoint(0, 0), size);
+  if (screen != nullptr) {
+    const QRect free = screen->availableGeometry();
+    place.moveCenter(free.center());
+    place.moveTopLeft(QPoint(std::max(place.left(), free.left()), std::max(place.top(), free.top())));
+  }
+  setGeometry(place);
+}
+
+TGameForm::~TGameForm() {
+  presenter_.OnRepaint = nullptr;
+  game_.reset();  // stops the display while the views still exist
+}
+
+void TGameForm::Start(std::int32_t colour, std::int32_t x, std::int32_t y, const QString& map_name) {
+  // The file name as the lobby listed it from the file system.
+  const std::string file = QFile::encodeName(map_name).toStdString();
+  Guarded([&] { game_->Start(colour, x, y, file); });
+}
+
+void TGameForm::StartArena(arena::TArenaConfig config) {
+  Guarded([&] {
+    auto link = std::make_unique<TArenaSocketLink>(arena_delay_);
+    if (!link->Opened()) {
+      game_->SetNotice("Общая арена недоступна: не удалось открыть порт UDP " + std::to_string(arena::kArenaPort));
+      return;
+    }
+    arena_link_ = std::move(link);
+    game_->StartArena(std::move(config), *arena_link_, arena_times_);
+  });
+}
+
+std::string TGameForm::GameRecord() const { return game_->Record(); }
+
+void TGameForm::showEvent(QShowEvent* e) {
+  TDXForm::showEvent(e);
+  ForwardGeometry();
+  Guarded([&] { game_->Shown(); });
+}
+
+void TGameForm::ForwardGeometry() {
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  Guarded([&] { game_->Resized(Bounds(origin.x(), origin.y(), width(), height())); });
+}
+
+void TGameForm::resizeEvent(QResizeEvent* e) {
+  TDXForm::resizeEvent(e);
+  ForwardGeometry();
+}
+
+void TGameForm::moveEvent(QMoveEvent* e) {
+  TDXForm::moveEvent(e);
+  ForwardGeometry();
+}
+
+void TGameForm::paintEvent(QPaintEvent*) {
+  // Only seen before the display has a view of its own (which covers the window).
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+}
+
+void TGameForm::keyPressEvent(QKeyEvent* e) {
+  // A full-screen game closes on Escape, and on Alt+F4 where no window manager does it.
+  if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+    close();
+    return;
+  }
+  TDXForm::keyPressEvent(e);
+}
+
+void TGameForm::closeEvent(QCloseEvent* e) {
+  e->accept();
+  if (lobby_) lobby_->close();
+}
+
+}  // namespace quellrun
