@@ -4,7 +4,7 @@
 
 #include "assets/asset_table.inc"
 
-namespace assets {
+namespace quellrun::assets {
 
 std::span<const std::uint8_t> Find(std::string_view name) {
   if (name.empty()) return {};
@@ -13,4 +13,4 @@ std::span<const std::uint8_t> Find(std::string_view name) {
   return {};
 }
 
-}  // namespace assets
+}  // namespace quellrun::assets

@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-namespace assets {
+namespace quellrun::assets {
 
 // The bytes of the embedded file `name` (a path below assets/, e.g. "icons/colour0.png"),
 // or an empty span when no such file was built in.
 std::span<const std::uint8_t> Find(std::string_view name);
 
-}  // namespace assets
+}  // namespace quellrun::assets

@@ -30,12 +30,12 @@ function(quellrun_embed_dir target dir)
 #include <cstdint>
 #include <string_view>
 ${decl}
-namespace assets {
+namespace quellrun::assets {
 struct Entry { std::string_view name; const std::uint8_t* begin; const std::uint8_t* end; };
 inline constexpr Entry kTable[] = {
 ${rows}    {\"\", nullptr, nullptr},
 };
-}  // namespace assets
+}  // namespace quellrun::assets
 ")
   set_source_files_properties("${gen}/embed.S" PROPERTIES OBJECT_DEPENDS "${deps}")
   target_sources(${target} PRIVATE "${gen}/embed.S")

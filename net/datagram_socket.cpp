@@ -35,7 +35,7 @@ void TDatagramSocket::SetSendDelay(const TSendDelay& delay, std::uint32_t seed) 
 }
 
 bool TDatagramSocket::SendNow(std::uint32_t address, std::uint16_t port, const std::uint8_t* data, std::size_t size) {
-  if (socket_ <= 0 || size > 65507) return false;
+  if (socket_ <= 0 || size > static_cast<std::size_t>(net_io::kMaxUdpPayload)) return false;
   return net_io::SendTo(socket_, data, static_cast<int>(size), address, port) == static_cast<int>(size);
 }
 
@@ -70,7 +70,7 @@ void TDatagramSocket::Flush() {
 TDatagramSocket::TRead TDatagramSocket::Receive(std::uint8_t* buffer, std::size_t capacity, std::size_t& size,
                                                 std::uint32_t& address, std::uint16_t& port) {
   if (socket_ <= 0) return TRead::Nothing;
-  const int cap = static_cast<int>(std::min<std::size_t>(capacity, 65507));
+  const int cap = static_cast<int>(std::min<std::size_t>(capacity, net_io::kMaxUdpPayload));
   const int n = net_io::ReceiveFrom(socket_, buffer, cap, &address, &port);
   if (n >= 0) {
     size = static_cast<std::size_t>(n);

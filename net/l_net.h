@@ -17,7 +17,7 @@
 
 namespace quellrun {
 
-constexpr int kNetBufferSize = 65507;  // the largest UDP payload over IPv4
+constexpr int kNetBufferSize = net_io::kMaxUdpPayload;
 constexpr int kNetRingSize = 128;
 constexpr std::uint16_t kNetFirstId = 5;
 

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace net_io {
+namespace quellrun::net_io {
+
+// The largest UDP payload over IPv4: 65,535 less the IPv4 and UDP headers.
+inline constexpr int kMaxUdpPayload = 65507;
+
 
 // Starts / stops the platform's socket library. Trivial on POSIX systems.
 bool Startup();
@@ -52,4 +56,4 @@ std::string FormatAddress(std::uint32_t address);
 // Milliseconds of a monotonic system clock, wrapping at 2^32.
 std::uint32_t TickCount();
 
-}  // namespace net_io
+}  // namespace quellrun::net_io

@@ -15,7 +15,7 @@
 
 #include <cerrno>
 
-namespace net_io {
+namespace quellrun::net_io {
 
 bool Startup() { return true; }
 void Cleanup() {}
@@ -136,4 +136,4 @@ std::uint32_t TickCount() {
                                     static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-}  // namespace net_io
+}  // namespace quellrun::net_io

@@ -3,6 +3,8 @@
 // check, writing them all, and where the file lives.
 #include "app/settings/user_settings.h"
 
+#include "game/rules.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -129,15 +131,15 @@ std::array<std::uint8_t, kMovementCount> DefaultMovementKeys() { return {'W', 'S
 // ---- values for the game ------------------------------------------------------------------
 
 int TUserSettings::VideoWidth() const {
-  return VideoSizeItem >= 0 ? kVideoSizes[static_cast<std::size_t>(VideoSizeItem)].Width : kVideoSizes.back().Width;
+  return VideoSizeItem >= 0 ? kVideoSizes[static_cast<std::size_t>(VideoSizeItem)].Width : kGameScreenWidth;
 }
 
 int TUserSettings::VideoHeight() const {
-  return VideoSizeItem >= 0 ? kVideoSizes[static_cast<std::size_t>(VideoSizeItem)].Height : kVideoSizes.back().Height;
+  return VideoSizeItem >= 0 ? kVideoSizes[static_cast<std::size_t>(VideoSizeItem)].Height : kGameScreenHeight;
 }
 
 int TUserSettings::VideoBitDepth() const {
-  return VideoDepthItem >= 0 ? kVideoDepths[static_cast<std::size_t>(VideoDepthItem)] : 16;
+  return VideoDepthItem >= 0 ? kVideoDepths[static_cast<std::size_t>(VideoDepthItem)] : kGameBitCount;
 }
 
 // ---- the file -----------------------------------------------------------------------------

@@ -142,7 +142,6 @@ class TCustomDXDraw : public TComponent {
   TCustomDXDraw& operator=(const TCustomDXDraw&) = delete;
 
   TDXDrawPresenter* Presenter() const { return presenter_; }
-  void SetPresenter(TDXDrawPresenter* presenter) { presenter_ = presenter; }
 
   // Stored settings.
   bool AutoInitialize = true;
@@ -164,7 +163,6 @@ class TCustomDXDraw : public TComponent {
   // Control geometry: bounds in screen coordinates. With AutoSize every change requests
   // that size for the back surface. Once a full-screen start has set a mode, the control
   // covers that mode's screen: (0, 0, mode width, mode height).
-  const TRect& ControlBounds() const { return bounds_; }
   void SetBounds(const TRect& screenBounds);
   // Requests a back surface size (the surface-size change algorithm).
   void SetSize(int32_t width, int32_t height);
@@ -196,7 +194,6 @@ class TCustomDXDraw : public TComponent {
   bool Started() const { return started_; }
   bool Initialized() const { return initialized_; }  // running
   bool Updating() const { return updating_; }
-  bool SurfacesReady() const { return surfacesReady_; }
 
   // Listener registration: register replaces an earlier entry of the same owner, appends,
   // and calls the callback at once (SurfaceResized; then DisplayStarted, SurfaceStarted,

@@ -30,7 +30,6 @@ class TFramePacer {
   // `now` is a reading of a steady clock (any fixed origin). The first call answers 0.
   TDuration NextWait(TDuration now);
 
-  TDuration Period() const { return period_; }
   // Forgets the beat: the next call starts counting afresh.
   void Reset() { started_ = false; }
 

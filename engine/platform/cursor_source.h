@@ -8,8 +8,8 @@
 namespace quellrun {
 
 // The mouse cursor's position in the pixels of the game window's client area (which
-// covers the whole screen in full-screen mode), read afresh on every call. A position
-// outside the window is given as it is, not clamped. None when the platform cannot tell.
+// covers the whole screen in full-screen mode), read afresh on every call. None when the
+// cursor is outside that area or the platform cannot tell.
 class TCursorSource {
  public:
   virtual ~TCursorSource() = default;

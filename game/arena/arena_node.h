@@ -71,7 +71,6 @@ class TArenaNode {
   // `nowMs` is the game's start: players not heard from within kGoneAfterMs of it are gone.
   TArenaNode(TArenaConfig config, std::uint32_t nowMs);
 
-  bool IsHost() const { return config_.Host; }
   std::uint8_t Self() const { return config_.Self; }
   std::uint32_t GameId() const { return config_.GameId; }
   // A client has joined the arena once it has heard its host; until then it sends nothing.

@@ -80,7 +80,6 @@ class TQtPresenter : public QObject, public TDXDrawPresenter {
 
   bool UsesOpenGL() const;
   bool HasView() const;
-  bool SwapWaitsForVBlank() const { return vsync_; }
   // The view that receives the keyboard (for tests and for forwarding focus).
   QWidget* ViewWidget() const;
 

@@ -10,7 +10,7 @@
 #include "tools/common/wall_joins.h"
 #include "game/rules.h"
 
-namespace artgen {
+namespace quellrun::artgen {
 
 const std::array<TRgba, 8> kPlayerColours = {{
     {255, 0, 0, 255},     // red
@@ -529,4 +529,4 @@ TRaster DrawAppIcon(int size) {
   return r;
 }
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -8,7 +8,7 @@
 
 #include "tools/artgen/raster.h"
 
-namespace artgen {
+namespace quellrun::artgen {
 
 // One picture of an image list with the properties it is stored with.
 struct TPictureArt {
@@ -43,4 +43,4 @@ TRaster DrawAppIcon(int size);
 // The colour as the game's 16-bit display holds it (the engine's one conversion rule).
 std::uint32_t To565(TRgba c);
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

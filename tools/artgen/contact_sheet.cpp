@@ -10,7 +10,7 @@
 #include "tools/artgen/tiny_font.h"
 #include "game/rules.h"
 
-namespace artgen {
+namespace quellrun::artgen {
 
 namespace {
 
@@ -269,4 +269,4 @@ TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>&
   return out;
 }
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -5,7 +5,7 @@
 
 #include "tools/artgen/artwork.h"
 
-namespace artgen {
+namespace quellrun::artgen {
 
 // Every pattern of both image lists enlarged, on black and on a checkerboard, as the game
 // shows it (pixels reduced to 16-bit 5-6-5, transparent colour keyed out in that format);
@@ -13,4 +13,4 @@ namespace artgen {
 // scene at 1:1.
 TRaster RenderContactSheet(const TArtCatalogue& art, const std::vector<TRaster>& icons);
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace artgen {
+namespace quellrun::artgen {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool DecodePng(std::span<const std::uint8_t> data, TRaster& out) {
   return true;
 }
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -8,7 +8,7 @@
 
 #include "tools/artgen/raster.h"
 
-namespace artgen {
+namespace quellrun::artgen {
 
 // The PNG bytes of an RGBA raster. The encoding is fixed (no time stamp, fixed compression
 // settings), so the same raster always gives the same bytes.
@@ -17,4 +17,4 @@ std::vector<std::uint8_t> EncodePng(const TRaster& raster);
 // Decodes any PNG into RGBA; false when the data is not a readable PNG.
 bool DecodePng(std::span<const std::uint8_t> data, TRaster& out);
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace artgen {
+namespace quellrun::artgen {
 
 void TRaster::Paste(const TRaster& src, int x, int y) {
   for (int sy = 0; sy < src.Height(); ++sy)
@@ -126,4 +126,4 @@ double DistBox(double px, double py, double cx, double cy, double hx, double hy,
   return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - round;
 }
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace artgen {
+namespace quellrun::artgen {
 
 // One pixel, 8 bits per channel; alpha is used only by the icons and the contact sheet.
 struct TRgba {
@@ -65,4 +65,4 @@ double DistCapsule(double px, double py, double ax, double ay, double bx, double
 double DistEllipse(double px, double py, double cx, double cy, double rx, double ry);
 double DistBox(double px, double py, double cx, double cy, double hx, double hy, double round);
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-namespace artgen {
+namespace quellrun::artgen {
 
 namespace {
 
@@ -89,4 +89,4 @@ void DrawText(TRaster& target, int x, int y, std::string_view text, TRgba colour
   }
 }
 
-}  // namespace artgen
+}  // namespace quellrun::artgen

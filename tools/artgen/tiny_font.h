@@ -5,11 +5,11 @@
 
 #include "tools/artgen/raster.h"
 
-namespace artgen {
+namespace quellrun::artgen {
 
 // Draws `text` with its top-left corner at (x, y), each font pixel `scale` pixels wide;
 // lower-case letters are shown as upper case, unknown characters as blanks.
 void DrawText(TRaster& target, int x, int y, std::string_view text, TRgba colour, int scale);
 int TextWidth(std::string_view text, int scale);
 
-}  // namespace artgen
+}  // namespace quellrun::artgen
