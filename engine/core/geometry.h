@@ -59,4 +59,13 @@ constexpr uint8_t ColorBlue(TColor c) { return static_cast<uint8_t>((static_cast
 // desktop defaults; other values come back with only their low 24 bits kept.
 TColor ResolveSystemColor(TColor color);
 
+// A position truncated toward zero into the range where positions plus sizes cannot
+// overflow; anything driven that far out is off every screen either way.
+constexpr std::int32_t TruncCoord(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v > -kLimit)) return -(1 << 30);  // also NaN
+  if (v >= kLimit) return 1 << 30;
+  return static_cast<std::int32_t>(v);
+}
+
 }  // namespace quellrun

@@ -26,15 +26,6 @@ void PrefetchSprite(const TSprite* s) {
   __builtin_prefetch(p + 128);
 }
 
-// Truncation toward zero into the range where positions plus sizes cannot overflow; a
-// sprite driven that far out is off every screen either way.
-std::int32_t TruncCoord(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (!(v > -kLimit)) return -(1 << 30);  // also NaN
-  if (v >= kLimit) return 1 << 30;
-  return static_cast<std::int32_t>(v);
-}
-
 // One raw pixel of a locked row at column x as the pixel test compares it: 32-bit pixels
 // count their low 24 bits.
 std::uint32_t TestedPixel(const std::uint8_t* row, std::int32_t x, std::int32_t bitCount) {
