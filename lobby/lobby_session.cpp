@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 
 #include "lobby/wire_text.h"
 #include "net/l_net.h"
@@ -79,7 +80,7 @@ void TLobbySession::OnPush(const std::string& message, const std::string& from) 
     case TMessageCode::i_dont_ready:
       if (hooks_.ChatLine) hooks_.ChatLine(FromWire(payload));
       return;
-    case TMessageCode::game_start: return OnGameStart();
+    case TMessageCode::game_start: return OnGameStart(payload);
     case TMessageCode::err_max_players:
     case TMessageCode::err_bad_name:
     case TMessageCode::err_name_used:
@@ -197,7 +198,7 @@ void TLobbySession::IservTimer() {
   // copies change nothing for one that got the first.
   if (start_repeats_ > 0) {
     --start_repeats_;
-    for (const TPlayer& client : ClientPlayers()) PushIp(Message(TMessageCode::game_start), client.Address);
+    for (const auto& [address, payload] : StartMessages()) PushIp(Message(TMessageCode::game_start, payload), address);
   }
 }
 
@@ -214,17 +215,37 @@ void TLobbySession::StopServButtonClick() {
   host_.ChoicesEnabled = true;
 }
 
-void TLobbySession::Launch(int colour, const std::vector<std::string>& clients) {
+std::vector<std::pair<std::string, std::string>> TLobbySession::StartMessages() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const TPlayer& client : ClientPlayers()) {
+    std::string payload;
+    if (arena_launch_)
+      for (const auto& [row, keys] : arena_launch_->Clients)
+        if (row.Address == client.Address)
+          payload = InvitationText(TArenaInvitation{arena_launch_->GameId, static_cast<std::uint8_t>(host_colour_), keys.Public});
+    out.emplace_back(client.Address, payload);
+  }
+  return out;
+}
+
+void TLobbySession::Launch(int colour, const std::vector<std::pair<std::string, std::string>>& clients) {
   if (hooks_.LeaveLobby) hooks_.LeaveLobby();
-  for (const std::string& address : clients) PushIp(Message(TMessageCode::game_start), address);
+  for (const auto& [address, payload] : clients) PushIp(Message(TMessageCode::game_start, payload), address);
   if (hooks_.StartGame)
     hooks_.StartGame(colour, lobby_.SpawnX * quellrun::kTileSize, lobby_.SpawnY * quellrun::kTileSize, lobby_.MapName);
 }
 
 void TLobbySession::StartClick() {
-  std::vector<std::string> clients;
-  for (const TPlayer& client : ClientPlayers()) clients.push_back(client.Address);
-  Launch(host_colour_, clients);
+  // A shared arena: a key pair for each client row, a fresh game id; without one the start
+  // message goes out bare, as lobbies that know nothing of the arena send it.
+  arena_launch_.reset();
+  if (arena_) {
+    TArenaLaunch launch;
+    launch.GameId = std::random_device{}();
+    for (const TPlayer& client : ClientPlayers()) launch.Clients.emplace_back(client, TArenaKeyPair::Make());
+    arena_launch_ = std::move(launch);
+  }
+  Launch(host_colour_, StartMessages());
   start_repeats_ = kStartRepeats;
 }
 
@@ -264,13 +285,17 @@ void TLobbySession::OnConnectUserOk(const std::string& payload, const std::strin
   // Name and one colour digit 0 to 7; anything else is not a join and changes nothing.
   const auto join = ParseConnectUserOk(payload);
   if (!join) return;
+  // One row per address: a client coming back (its leaving was lost) takes its old row's
+  // place, and that row's colour is free for it.
+  const auto sameAddress = [&](const TPlayer& p) { return p.Address != "-" && NetDestination(p.Address) == NetDestination(from); };
   for (const TPlayer& p : users_) {
-    if (p.Colour == join->Colour) {
+    if (p.Colour == join->Colour && !sameAddress(p)) {
       PushIp(Message(TMessageCode::err_colour_used, TakenColourDigits()), from);
       return;
     }
   }
   const std::string name = FromWire(join->Name);
+  std::erase_if(users_, sameAddress);
   users_.push_back({name, join->Colour, from});
   host_.Status = "Клиент \"" + name + "\" подключился";
   Pushmap();
@@ -429,7 +454,10 @@ void TLobbySession::OnDisconnectServer() {
   ShowNotJoined(true, "Сервер отключился");
 }
 
-void TLobbySession::OnGameStart() {
+void TLobbySession::OnGameStart(const std::string& payload) {
+  // The payload invites the client to its host's shared arena; a bare start, or one that
+  // does not read whole, starts the game alone.
+  invitation_ = ParseInvitation(payload);
   // A lobby that never picked a colour starts in colour 0.
   Launch(ClientColour().value_or(0), {});
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "game/arena/arena_client.h"
+#include "game/arena/arena_seal.h"
 #include "lobby/lobby_messages.h"
 #include "game/maps/map_facts.h"
 
@@ -113,6 +115,15 @@ class TLobbySession {
   std::optional<std::string> ServerAddress() const;
   // The host's game is played in a shared arena (chosen when it was created).
   bool SharedArenaGame() const { return lobby_.ServerMode && arena_; }
+  // A host's shared arena as its game starts: the game id, and a key pair for each client row,
+  // whose public key went to that client alone, in its start message.
+  struct TArenaLaunch {
+    std::uint32_t GameId = 0;
+    std::vector<std::pair<TPlayer, TArenaKeyPair>> Clients;
+  };
+  const std::optional<TArenaLaunch>& ArenaLaunch() const { return arena_launch_; }
+  // A client's invitation to its host's shared arena, when its start message carried one.
+  const std::optional<TArenaInvitation>& Invitation() const { return invitation_; }
   // The client's own name, as typed on the join page.
   const std::string& ClientName() const { return name_; }
 
@@ -163,12 +174,16 @@ class TLobbySession {
   void OnRefusal(TMessageCode code, const std::string& payload);
   void OnUserMap(const std::string& payload);
   void OnDisconnectServer();
-  void OnGameStart();
+  void OnGameStart(const std::string& payload);
   // True when `from` is the server this lobby joins (the address it sent the join to) and
   // a join is under way.
   bool FromOwnServer(const std::string& from) const;
-  // The one launch: leave the lobby, tell `clients`, start the game in `colour`.
-  void Launch(int colour, const std::vector<std::string>& clients);
+  // The one launch: leave the lobby, tell each client (its address and the start message's
+  // payload), start the game in `colour`.
+  void Launch(int colour, const std::vector<std::pair<std::string, std::string>>& clients);
+  // What the start message tells each client row: its address and payload (an invitation to
+  // the shared arena, or nothing).
+  std::vector<std::pair<std::string, std::string>> StartMessages() const;
 
   TSpawnPoint SpawnForClients() const;
   // The spawn point told to the client at `address`: the host's own without a shared arena
@@ -194,6 +209,8 @@ class TLobbySession {
   int start_repeats_ = 0;  // presence ticks still to send game_start again on
   int preferred_colour_ = -1;
   bool arena_ = false;  // the game was created with a shared arena
+  std::optional<TArenaLaunch> arena_launch_;
+  std::optional<TArenaInvitation> invitation_;
   // In a shared arena each player starts on a spawn point of its own: the host on the entry
   // it took, and each address asking to join on the first entry after it (going round the
   // filled entries) that no other client holds, preferring rows no other player starts on.

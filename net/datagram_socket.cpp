@@ -23,6 +23,20 @@ bool TDatagramSocket::Open(std::uint16_t port) {
   return true;
 }
 
+bool TDatagramSocket::OpenTo(std::uint16_t port, std::uint32_t peer, std::uint16_t peerPort) {
+  Close();
+  const int s = net_io::CreateUdpSocket();
+  if (s <= 0) return false;
+  net_io::AllowSharedPort(s);
+  if (!net_io::SetNonBlocking(s) || !net_io::Bind(s, port) || !net_io::Connect(s, peer, peerPort)) {
+    net_io::Close(s);
+    return false;
+  }
+  net_io::RequestReceiveBuffer(s, 1 << 20);
+  socket_ = s;
+  return true;
+}
+
 void TDatagramSocket::Close() {
   if (socket_ > 0) net_io::Close(socket_);
   socket_ = -1;

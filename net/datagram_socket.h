@@ -30,6 +30,10 @@ class TDatagramSocket {
   // Opens a non-blocking socket bound to `port` on every address (closing one opened
   // before). False when it cannot be made or bound.
   bool Open(std::uint16_t port);
+  // Opens a socket bound to `port` that hears `peer` (IPv4, host byte order) at `peerPort`
+  // alone: the system hands it that peer's datagrams and nobody else's, so a flood from
+  // elsewhere never fills its queue. Several such sockets share the port, one a peer.
+  bool OpenTo(std::uint16_t port, std::uint32_t peer, std::uint16_t peerPort);
   void Close();
   bool IsOpen() const { return socket_ > 0; }
 

@@ -21,6 +21,10 @@ int CreateUdpSocket();
 bool SetNonBlocking(int sock);
 void EnableBroadcast(int sock);  // result ignored by design
 bool Bind(int sock, std::uint16_t port);
+// Lets other sockets that allow it bind the same port (each connected to a peer of its own).
+void AllowSharedPort(int sock);
+// Fixes the socket's peer: it sends there by default and receives from there alone.
+bool Connect(int sock, std::uint32_t address, std::uint16_t port);
 void Close(int sock);
 // Asks the kernel for a receive queue of `bytes`; it caps the request at its own maximum.
 void RequestReceiveBuffer(int sock, int bytes);

@@ -50,6 +50,19 @@ bool Bind(int sock, std::uint16_t port) {
   return ::bind(sock, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
 }
 
+void AllowSharedPort(int sock) {
+  int on = 1;
+  (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+}
+
+bool Connect(int sock, std::uint32_t address, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(address);
+  a.sin_port = htons(port);
+  return ::connect(sock, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
 void Close(int sock) { ::close(sock); }
 
 void RequestReceiveBuffer(int sock, int bytes) {

@@ -94,13 +94,10 @@ TEST(GameForm, MapErrorsAreReportedOnceAndTheWindowPlaysOn) {
 TEST(GameForm, AnArenaWhosePortIsTakenIsPlayedAloneAndTheScreenSaysSo) {
   ErrorCapture capture;
   TDatagramSocket holder;  // another game window still holds the arena's port
-  ASSERT_TRUE(holder.Open(arena::kArenaPort));
+  ASSERT_TRUE(holder.Open(kArenaPort));
   QWidget lobby;
   TGameForm game(&lobby);
-  arena::TArenaConfig config;
-  config.Host = true;
-  config.Peers.push_back({0x7F000001, 1});
-  game.StartArena(config);
+  game.StartArenaClient(1, "Гость", 0x7F000001, TArenaInvitation{7, 0, TArenaKeyPair::Make().Public});
   EXPECT_EQ(game.Game().Arena(), nullptr);
   EXPECT_NE(game.Game().Notice().find("21667"), std::string::npos) << game.Game().Notice();
   EXPECT_TRUE(capture.errors.isEmpty()) << capture.errors.join('\n').toStdString();

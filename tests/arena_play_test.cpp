@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // arena_play_test.cpp -- two game windows sharing an arena over an in-memory network: each
-// shows the other's trail at exactly the places it was laid, even when datagrams are lost;
-// a remote segment that lands on the local vehicle destroys it, a remote vehicle does not;
-// the overlay lists the players and names the winner.
+// shows every trail segment of the world where it lies, even when datagrams are lost, and
+// every explosion; the overlay counts down, keeps the score and names the winner; an arena
+// game goes on in the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/arena/arena_client.h"
+#include "game/arena/arena_host.h"
 #include "game/arena/arena_play.h"
 #include "game_window_fixture.h"
 #include "platform/null/null_text_painter.h"
@@ -22,6 +27,7 @@ namespace {
 
 constexpr std::uint32_t kHostAddr = 0x0A000001, kClientAddr = 0x0A000002;
 constexpr std::uint8_t kHost = 0, kClient = 2;
+constexpr std::uint32_t kGame = 0xBEEF;
 
 // Datagrams between addresses; every `LoseEvery`-th one sent is lost.
 struct TWire {
@@ -70,6 +76,12 @@ struct TPlayer {
   TTestClock& clock_;
   TGameWindow w{form, TGameServices{presenter, input, clock_, idle, activation, cursor, &text}};
 
+  // Holds the key (a virtual-key code) down, or lets it go, by its code and by its place.
+  void Key(std::uint8_t key, bool down) {
+    input.SetKey(key, down);
+    for (int scan = 0; scan < 256; ++scan)
+      if (ScanCodeToKey[static_cast<std::size_t>(scan)] == key) input.SetScanCode(static_cast<std::uint8_t>(scan), down);
+  }
   std::string OverlayText() const {
     std::string all;
     for (const TOverlayItem& i : text.Drawn) all += i.Text + (i.Struck ? "(struck)" : "") + "|";
@@ -77,24 +89,47 @@ struct TPlayer {
   }
 };
 
-arena::TArenaConfig HostConfig() {
-  return {true, kHost, "Хозяин", 0xBEEF, {{kClientAddr, kClient}}, {{kClient, "Гость"}}};
+// A field of 20 x 12 tiles walled all round ("!" is wall picture 1), with two spawn points.
+std::string FieldMap() {
+  std::string text = "11\n19\n";
+  for (int row = 0; row < 12; ++row) {
+    std::string line(20, row == 0 || row == 11 ? '!' : ' ');
+    line.front() = line.back() = '!';
+    text += line + "\n";
+  }
+  return text;
 }
-arena::TArenaConfig ClientConfig() { return {false, kClient, "Гость", 0, {{kHostAddr, 0}}, {}}; }
+const std::vector<TSpawnPoint> kSpawns = {{2, 3}, {2, 8}};
 
 struct ArenaPlay : ::testing::Test {
   TMapsFolder maps;
   TTestClock clock;
   TWire wire;
   std::unique_ptr<TPlayer> host, client;
+  TArenaKeyPair keys = TArenaKeyPair::Make();
 
   ArenaPlay() {
     clock.Set(1000);
-    maps.Write("open.map", "0\n0\n \n");  // no walls: the vehicles drive on and on
+    maps.Write("field.map", FieldMap());
+    maps.Write("open.map", "0\n0\n \n");
     host = std::make_unique<TPlayer>(kHostAddr, wire, clock);
     client = std::make_unique<TPlayer>(kClientAddr, wire, clock);
   }
-  // One tick of both windows, 16 ms after the previous one.
+  void StartBoth(const char* map = "field.map") {
+    host->w.Start(kHost, 64, 96, map);
+    client->w.Start(kClient, 64, 256, map);
+    TArenaHostSetup setup;
+    setup.GameId = kGame;
+    setup.Self = kHost;
+    setup.SelfName = "Хозяин";
+    setup.Clients.push_back(TArenaClientSeat{kClient, "Гость", kClientAddr, keys});
+    setup.Spawns = kSpawns;
+    host->w.StartArena(std::make_unique<TArenaHost>(setup, host->w.ArenaWorld(), clock.Milliseconds()), host->link);
+    client->w.StartArena(std::make_unique<TArenaClient>(kClient, "Гость", kHostAddr, TArenaInvitation{kGame, kHost, keys.Public},
+                                                        client->w.ArenaWorld(), clock.Milliseconds()),
+                         client->link);
+  }
+  // One frame of both windows, 16 ms after the previous one.
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(16);
@@ -102,101 +137,84 @@ struct ArenaPlay : ::testing::Test {
       client->idle.RunIdle();
     }
   }
+  bool Until(const std::function<bool()>& done, int most = 2000) {
+    for (int i = 0; i < most; ++i) {
+      if (done()) return true;
+      Ticks(1);
+    }
+    return done();
+  }
 };
 
-}  // namespace
+// The trail segments a window's sprite tree shows, sorted.
+std::vector<std::tuple<int, double, double, std::uint32_t>> Shown(TGameWindow& w) {
+  std::vector<std::tuple<int, double, double, std::uint32_t>> out;
+  TSprite& root = w.DxSprite.SpriteRoot();
+  for (int i = 0; i < root.ChildCount(); ++i)
+    if (const auto* line = dynamic_cast<const TArenaLine*>(&root.ChildAt(i)); line != nullptr && !line->Killed())
+      out.emplace_back(line->Owner, line->X, line->Y, line->Laid);
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
-TEST_F(ArenaPlay, EachWindowHoldsTheOthersTrailExactlyWhereItWasLaidDespiteLosses) {
-  // A wall down column 60 (x = 1920): both vehicles drive right into it after some 110 ticks.
-  std::string wall = "63\n60\n";
-  for (int row = 0; row < 64; ++row) wall += std::string(60, ' ') + "!\n";
-  maps.Write("wall.map", wall);
-  host->w.Start(kHost, 1000, 1000, "wall.map");
-  client->w.Start(kClient, 1000, 1400, "wall.map");
-  host->w.StartArena(HostConfig(), host->link);
-  client->w.StartArena(ClientConfig(), client->link);
+std::vector<std::tuple<int, double, double, std::uint32_t>> InWorld(const TArenaSide& side) {
+  std::vector<std::tuple<int, double, double, std::uint32_t>> out;
+  for (const TSegment& s : side.World().Segments()) out.emplace_back(s.Owner, s.X, s.Y, s.Tick);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int Explosions(TGameWindow& w) {
+  int n = 0;
+  TSprite& root = w.DxSprite.SpriteRoot();
+  for (int i = 0; i < root.ChildCount(); ++i) n += dynamic_cast<const TBoom*>(&root.ChildAt(i)) != nullptr;
+  return n;
+}
+
+TEST_F(ArenaPlay, BothWindowsShowEverySegmentOfTheWorldWhereItLiesDespiteLosses) {
   wire.LoseEvery = 7;
-  // The host swerves (right, then left again), so its positions are not round numbers.
-  host->input.SetScanCode(205, true);  // the right arrow, as the keyboard reports it
-  Ticks(10);
-  host->input.SetScanCode(205, false);
-  host->input.SetScanCode(203, true);  // the left arrow
-  Ticks(10);
-  host->input.SetScanCode(203, false);
-  Ticks(40);
-
-  // Midway, each sees the other's vehicle near where it is, drawn only, and both names.
-  int remote = 0;
-  for (int i = 0; i < client->w.DxSprite.SpriteRoot().ChildCount(); ++i)
-    if (auto* v = dynamic_cast<TRemoteVehicle*>(&client->w.DxSprite.SpriteRoot().ChildAt(i)); v != nullptr && v->Shown) {
-      ++remote;
-      EXPECT_NEAR(v->X, host->w.LocalVehicle()->X, 8 * 5);
-      EXPECT_NEAR(v->Y, host->w.LocalVehicle()->Y, 8 * 5);
-    }
-  EXPECT_EQ(remote, 1);
-  EXPECT_NE(client->OverlayText().find("Хозяин|"), std::string::npos) << client->OverlayText();
-  EXPECT_NE(client->OverlayText().find("Гость|"), std::string::npos) << client->OverlayText();
-
-  Ticks(100);
-  ASSERT_EQ(host->w.LocalVehicle(), nullptr);
-  ASSERT_EQ(client->w.LocalVehicle(), nullptr);
-  wire.LoseEvery = 0;
-  Ticks(30);  // what was lost last comes again
-
-  const std::string record = host->w.Arena()->Record();
-  EXPECT_EQ(client->w.Arena()->Record(), record);
-  // Some 35 segments each, in both colours, and both explosions.
-  EXPECT_GT(std::count(record.begin(), record.end(), '\n'), 70);
-  EXPECT_NE(record.find("segment 0 "), std::string::npos);
-  EXPECT_NE(record.find("segment 2 "), std::string::npos);
-  EXPECT_NE(record.find("explosion 0 "), std::string::npos);
-  EXPECT_NE(record.find("explosion 2 "), std::string::npos);
+  StartBoth();
+  // Both drive right into the walls; the client turns a little first.
+  ASSERT_TRUE(Until([&] { return client->w.Arena()->Side().Phase() == TArenaPhase::Running; }));
+  client->Key(vk::Left, true);
+  Ticks(6);
+  client->Key(vk::Left, false);
+  ASSERT_TRUE(Until([&] { return client->w.Arena()->Side().Phase() == TArenaPhase::RoundOver; }));
+  // The loser's explosion on both screens, while it plays; the winner stands where it won.
+  EXPECT_EQ(Explosions(host->w), 1);
+  EXPECT_EQ(Explosions(client->w), 1);
+  Ticks(120);  // what was lost comes again
+  const TArenaSide& h = host->w.Arena()->Side();
+  const TArenaSide& c = client->w.Arena()->Side();
+  EXPECT_FALSE(InWorld(h).empty());
+  EXPECT_EQ(InWorld(c), InWorld(h));
+  EXPECT_EQ(Shown(host->w), InWorld(h));
+  EXPECT_EQ(Shown(client->w), InWorld(c));
+  EXPECT_NE(h.Result().Outcome, TRoundOutcome::Open);
+  EXPECT_EQ(c.Result(), h.Result());
 }
 
-TEST_F(ArenaPlay, ARemoteSegmentOnTheVehicleDestroysItAndARemoteVehicleDoesNot) {
-  client->w.Start(kClient, 1000, 1000, "open.map");
-  client->w.StartArena(ClientConfig(), client->link);
+TEST_F(ArenaPlay, TheOverlayCountsDownKeepsTheScoreAndNamesTheWinner) {
+  StartBoth();
+  ASSERT_TRUE(Until([&] { return host->w.Arena()->Side().Phase() == TArenaPhase::Countdown; }));
   Ticks(2);
-  // A host of its own, outside any window: it drives its vehicle right over the client's
-  // and, a little later, lays a segment where the client's vehicle is about to be.
-  arena::TArenaNode fakeHost(HostConfig(), clock.Milliseconds());
-  TGero& gero = *client->w.LocalVehicle();
-  const auto hostSends = [&] {
-    for (const arena::TOutgoing& out : fakeHost.Outgoing(clock.Milliseconds()))
-      wire.Queues[out.Address].emplace_back(kHostAddr, out.Bytes);
-  };
-  for (int i = 0; i < 5; ++i) {
-    fakeHost.LocalTick(10 + i, arena::TVehicleReport{kHost, static_cast<std::uint32_t>(10 + i), gero.X + 8, gero.Y, 0});
-    hostSends();
-    Ticks(1);
-    ASSERT_NE(client->w.LocalVehicle(), nullptr) << "a remote vehicle destroyed the local one";
-  }
-  const double x = client->w.LocalVehicle()->X, y = client->w.LocalVehicle()->Y;
-  fakeHost.AddLocalEvent(arena::TEventKind::Segment, x + 8 + 16, y + 15);  // where it is next tick
-  hostSends();
-  Ticks(1);  // the segment arrives after the step pass and is made
-  ASSERT_NE(client->w.LocalVehicle(), nullptr);
-  Ticks(1);  // the next step's hit query finds it
-  EXPECT_EQ(client->w.LocalVehicle(), nullptr);
-  // The explosion is the client's own event, sent to the host.
-  const std::vector<arena::TEvent>& own = client->w.Arena()->Node().Events(kClient);
-  ASSERT_FALSE(own.empty());
-  EXPECT_EQ(own.back().Kind, arena::TEventKind::Boom);
-}
-
-TEST_F(ArenaPlay, TheOverlayMarksTheExplodedAndNamesTheWinner) {
-  maps.Write("box.map", "2\n20\n                    \n                    \n           !        \n");
-  host->w.Start(kHost, 1000, 1000, "open.map");
-  client->w.Start(kClient, 200, 32, "box.map");  // a wall 3 tiles ahead
-  host->w.StartArena(HostConfig(), host->link);
-  client->w.StartArena(ClientConfig(), client->link);
-  Ticks(60);
-  ASSERT_EQ(client->w.LocalVehicle(), nullptr);
-  ASSERT_NE(host->w.LocalVehicle(), nullptr);
   for (TPlayer* p : {host.get(), client.get()}) {
     const std::string overlay = p->OverlayText();
-    EXPECT_NE(overlay.find("Гость(struck)|"), std::string::npos) << overlay;
-    EXPECT_NE(overlay.find("Хозяин|"), std::string::npos) << overlay;
+    EXPECT_NE(overlay.find("|3|"), std::string::npos) << overlay;
+    EXPECT_NE(overlay.find("Раунд 1 · до 10|"), std::string::npos) << overlay;
+  }
+  // The client drives round in a tight circle into its own trail; the host drives on and
+  // wins, far from the wall it drives at.
+  client->Key(vk::Left, true);
+  host->Key(vk::Right, true);
+  Ticks(10);
+  host->Key(vk::Right, false);
+  ASSERT_TRUE(Until([&] { return client->w.Arena()->Side().Phase() == TArenaPhase::RoundOver; }));
+  Ticks(2);
+  for (TPlayer* p : {host.get(), client.get()}) {
+    const std::string overlay = p->OverlayText();
+    EXPECT_NE(overlay.find("Гость(struck)|0|"), std::string::npos) << overlay;
+    EXPECT_NE(overlay.find("Хозяин|1|"), std::string::npos) << overlay;
     // The last item is the winner's name, large and in the middle.
     ASSERT_FALSE(p->text.Drawn.empty());
     const TOverlayItem& caption = p->text.Drawn.back();
@@ -219,12 +237,17 @@ TEST_F(ArenaPlay, AnArenaGameGoesOnInTheBackground) {
   client->w.Start(kClient, 1000, 1000, "open.map");
   Ticks(2);
   client->activation.SetActive(false);
-  const double parked = client->w.LocalVehicle()->X;
+  const double parked = client->w.LocalVehicleState()->X;
   Ticks(5);
-  EXPECT_EQ(client->w.LocalVehicle()->X, parked);
+  EXPECT_EQ(client->w.LocalVehicleState()->X, parked);
   client->activation.SetActive(true);
-  client->w.StartArena(ClientConfig(), client->link);
+  StartBoth("open.map");
   client->activation.SetActive(false);
-  Ticks(5);
-  EXPECT_EQ(client->w.LocalVehicle()->X, parked + 5 * 8);
+  ASSERT_TRUE(Until([&] { return client->w.Arena()->Side().Phase() == TArenaPhase::Running; }));
+  const std::uint64_t before = client->w.Ticks();
+  Ticks(30);
+  EXPECT_GE(client->w.Ticks(), before + 30);
+  ASSERT_TRUE(client->w.LocalVehicleState());
 }
+
+}  // namespace

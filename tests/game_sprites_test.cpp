@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "engine/input/dx_input.h"
-#include "game/arena/arena_node.h"
+#include "game/arena/arena_world.h"
 #include "game/maps/map_file.h"
 #include "game_window_fixture.h"
 
@@ -98,20 +98,16 @@ TEST_F(PlayFixture, TheLocalVehicleAndARemoteOneDrawnAheadMoveByTheSameStep) {
     StepVehicle(rule, SteerOf(keys == std::vector<std::uint8_t>{vk::Left}, keys == std::vector<std::uint8_t>{vk::Right}));
     EXPECT_EQ(rule, seen.back()) << tick;
   }
-  // A host hears the vehicle at ticks 8 and 9, while it turns right; another player draws it
-  // three ticks on, as the vehicle itself was at tick 12.
-  arena::TArenaNode host({true, 0, "Host", 7, {{2, 1}}, {{1, "Ann"}}}, 0);
-  arena::TArenaNode ann({false, 1, "Ann", 0, {{1, 0}}, {}}, 0);
-  for (const std::uint32_t tick : {8u, 9u}) {
-    const TVehicleState& s = seen[tick - 1];
-    host.LocalTick(tick, arena::TVehicleReport{0, tick, s.X, s.Y, s.Turn});
-    for (const arena::TOutgoing& o : host.Outgoing(16 * tick)) ASSERT_TRUE(ann.Receive(1, o.Bytes.data(), o.Bytes.size(), 16 * tick));
+  // Another player's machine draws the vehicle where its world replays the same steering.
+  TArenaWorld world(std::make_shared<TWorldPictures>(TWorldPictures::From(w.Main, w.Wall)), {}, 0, 0);
+  TRun remote;
+  remote.Vehicle = TVehicleState{500.25, 300.5, 0, 0};
+  for (int tick = 0; tick < 24; ++tick) {
+    const std::vector<std::uint8_t>& keys = held[tick / 6];
+    world.StepUnjudged(2, remote, SteerOf(keys == std::vector<std::uint8_t>{vk::Left}, keys == std::vector<std::uint8_t>{vk::Right}));
+    EXPECT_EQ(remote.Vehicle, seen[static_cast<std::size_t>(tick)]) << tick;
   }
-  const std::vector<arena::TVehicleReport> drawn = ann.RemoteVehicles(16 * 9 + 50);
-  ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_EQ(drawn[0].X, seen[11].X);
-  EXPECT_EQ(drawn[0].Y, seen[11].Y);
-  EXPECT_EQ(drawn[0].Turn, seen[11].Turn);
+  EXPECT_EQ(world.Segments().size(), 8u);
 }
 
 TEST_F(PlayFixture, KeysAndTheGamepadTurnByThreeATick) {

@@ -25,7 +25,8 @@
 //   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
 //   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
 //                   times its events were laid and made (EventTimes) to FILE
-//   arenaplayers    the arena's players, tab-separated, each "name|exploded|gone" (1 or 0)
+//   arenaplayers    the arena's players, tab-separated, each "name|exploded|gone|score"
+//   arena           "phase match round outcome winner target matchwinner hostlost"
 //   quit            ends the program
 #include <QApplication>
 #include <QAbstractButton>
@@ -196,8 +197,8 @@ class TDriver {
       if (!form) return Missing("game window");
       const quellrun::TGameWindow& game = form->Game();
       QString state = QString::number(game.Ticks());
-      if (const quellrun::TGero* gero = game.LocalVehicle())
-        state += QStringLiteral(" %1 %2 %3").arg(double(gero->X), 0, 'f', 3).arg(double(gero->Y), 0, 'f', 3).arg(gero->Turn);
+      if (const std::optional<TVehicleState> v = game.LocalVehicleState())
+        state += QStringLiteral(" %1 %2 %3").arg(v->X, 0, 'f', 3).arg(v->Y, 0, 'f', 3).arg(v->Turn);
       else
         state += QStringLiteral(" -");
       return Ok(state);
@@ -241,16 +242,44 @@ class TDriver {
       if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("ERR cannot write");
       file.write(QByteArray::fromStdString(arena->EventTimes()));
       const auto& t = arena->Sent();
-      return Ok(QStringLiteral("%1 %2 %3 %4").arg(t.Datagrams).arg(t.Bytes).arg(t.Largest).arg(arena->Tick()));
+      const TArenaPlayer* self = arena->Side().Player(arena->Side().Self());
+      return Ok(QStringLiteral("%1 %2 %3 %4").arg(t.Datagrams).arg(t.Bytes).arg(t.Largest).arg(self ? self->Run.Ticks() : 0));
     }
     if (cmd == "arenaplayers") {
       TGameForm* form = lobby_.GameWindow();
       quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
       if (!arena) return QStringLiteral("ERR no arena");
       QStringList players;
-      for (const auto& p : arena->Node().Players(form->Game().DXTimer1.LastTick()))
-        players << QStringLiteral("%1|%2|%3").arg(QString::fromStdString(p.Name)).arg(p.Exploded).arg(p.Gone);
+      const TArenaSide& side = arena->Side();
+      const std::uint32_t now = form->Game().DXTimer1.LastTick();
+      for (const auto& [colour, p] : side.Players()) {
+        const bool gone = p.Run.Fate.Kind == TFateKind::Gone || p.Run.Fate.Kind == TFateKind::Out ||
+                          (side.HostLost(now) && colour != side.Self());
+        players << QStringLiteral("%1|%2|%3|%4")
+                       .arg(QString::fromStdString(p.Name))
+                       .arg(p.Run.Fate.Kind == TFateKind::Exploded)
+                       .arg(gone)
+                       .arg(p.Score);
+      }
       return Ok(players.join('\t'));
+    }
+    if (cmd == "arena") {
+      // "phase match round outcome winner target matchwinner hostlost", numbers as the
+      // arena keeps them (matchwinner 255 for none).
+      TGameForm* form = lobby_.GameWindow();
+      quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
+      if (!arena) return QStringLiteral("ERR no arena");
+      const TArenaSide& side = arena->Side();
+      const std::uint32_t now = form->Game().DXTimer1.LastTick();
+      return Ok(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                    .arg(int(side.Phase()))
+                    .arg(side.Match())
+                    .arg(side.Round())
+                    .arg(int(side.Result().Outcome))
+                    .arg(side.Result().Winner)
+                    .arg(side.Target())
+                    .arg(side.MatchWinner() ? *side.MatchWinner() : 255)
+                    .arg(side.HostLost(now)));
     }
     if (cmd == "quit") {
       QApplication::quit();

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "app/game/arena_link.h"
+#include "app/game/arena_socket_link.h"
 #include "app/program/error_reporter.h"
 #include "assets/embedded_assets.h"
 
@@ -88,19 +88,49 @@ void TGameForm::Start(std::int32_t colour, std::int32_t x, std::int32_t y, const
   Guarded([&] { game_->Start(colour, x, y, file); });
 }
 
-void TGameForm::StartArena(arena::TArenaConfig config) {
+namespace {
+
+// The arena cannot be played: its port could not be opened.
+std::string ArenaPortNotice() {
+  return "Общая арена недоступна: не удалось открыть порт UDP " + std::to_string(kArenaPort);
+}
+
+}  // namespace
+
+void TGameForm::StartArenaHost(TArenaHostSetup setup) {
   Guarded([&] {
-    auto link = std::make_unique<TArenaSocketLink>(arena_delay_);
-    if (!link->Opened()) {
-      game_->SetNotice("Общая арена недоступна: не удалось открыть порт UDP " + std::to_string(arena::kArenaPort));
-      return;
+    std::vector<std::uint32_t> peers;
+    for (const TArenaClientSeat& seat : setup.Clients) peers.push_back(seat.Address);
+    if (!peers.empty()) {
+      auto link = std::make_unique<TArenaSocketLink>(peers, arena_delay_);
+      if (!link->Opened()) {
+        game_->SetNotice(ArenaPortNotice());
+        return;
+      }
+      arena_link_ = std::move(link);
+    } else {
+      arena_link_ = std::make_unique<TArenaSocketLink>(peers, arena_delay_);  // computer players only
     }
-    arena_link_ = std::move(link);
-    game_->StartArena(std::move(config), *arena_link_, arena_times_);
+    auto side = std::make_unique<TArenaHost>(std::move(setup), game_->ArenaWorld(), clock_.Milliseconds());
+    game_->StartArena(std::move(side), *arena_link_, TArenaPlayOptions{arena_times_});
   });
 }
 
-std::string TGameForm::GameRecord() const { return game_->Record(); }
+void TGameForm::StartArenaClient(std::uint8_t self, const std::string& selfName, std::uint32_t hostAddress,
+                                 const TArenaInvitation& invitation) {
+  Guarded([&] {
+    auto link = std::make_unique<TArenaSocketLink>(std::vector<std::uint32_t>{hostAddress}, arena_delay_);
+    if (!link->Opened()) {
+      game_->SetNotice(ArenaPortNotice());
+      return;
+    }
+    arena_link_ = std::move(link);
+    auto side = std::make_unique<TArenaClient>(self, selfName, hostAddress, invitation, game_->ArenaWorld(), clock_.Milliseconds());
+    game_->StartArena(std::move(side), *arena_link_, TArenaPlayOptions{arena_times_});
+  });
+}
+
+std::string TGameForm::GameRecord() { return game_->Record(); }
 
 void TGameForm::showEvent(QShowEvent* e) {
   TDXForm::showEvent(e);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "game/arena/arena_client.h"
+#include "game/arena/arena_host.h"
 #include "game/play/game_window.h"
 #include "net/datagram_socket.h"
 #include "platform/qt/dx_form.h"
@@ -47,16 +49,19 @@ class TGameForm : public quellrun::TDXForm {
   quellrun::TGameWindow& Game() { return *game_; }
 
   // Plays the started game in a shared arena (see TGameWindow::StartArena), its datagrams
-  // on the program's UDP port 21667. When that port cannot be opened the game is played
-  // alone, and a line on the screen says so.
-  void StartArena(quellrun::arena::TArenaConfig config);
+  // on the program's UDP port 21667: as its host, or as a client invited by its host's start
+  // message. When that port cannot be opened the game is played alone, and a line on the
+  // screen says so.
+  void StartArenaHost(quellrun::TArenaHostSetup setup);
+  void StartArenaClient(std::uint8_t self, const std::string& selfName, std::uint32_t hostAddress,
+                        const quellrun::TArenaInvitation& invitation);
   // What is sent in the arena is held back this long (for trying a slow network).
   void SetArenaDelay(const quellrun::TSendDelay& delay) { arena_delay_ = delay; }
   // The arena keeps the time of every event, for measuring (off unless asked for).
   void KeepArenaEventTimes(bool keep) { arena_times_ = keep; }
   // The record of the game as this window's sprite tree holds it (the arena's players,
   // every trail segment, the explosions), for a game log.
-  std::string GameRecord() const;
+  std::string GameRecord();
   quellrun::TQtPresenter& Presenter() { return presenter_; }
   // The window's stored components.
   quellrun::TDXDraw& DXDraw() { return game_->DXDraw; }

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cstring>
-#include <random>
 
 #include "app/game/game_form.h"
 #include "app/lobby/colour_icons.h"
@@ -236,27 +235,27 @@ void TMainForm::StartGame(int colour, std::int32_t x, std::int32_t y, const std:
 }
 
 void TMainForm::StartArena(int colour) {
-  // A host that chose the shared arena plays one with its client rows; a client listens for
-  // its host's (and hears nothing from a host that did not choose one, or knows nothing of it).
-  arena::TArenaConfig config;
-  config.Self = static_cast<std::uint8_t>(colour);
+  // A host that chose the shared arena plays one with its client rows; a client plays its
+  // host's when its start message invited it, and alone otherwise.
   if (session_->Lobby().ServerMode) {
-    const std::vector<TPlayer> clients = session_->ClientPlayers();
-    if (!session_->SharedArenaGame() || clients.empty()) return;
-    config.Host = true;
-    config.SelfName = session_->Lobby().ServerTitle;
-    config.GameId = std::random_device{}();
-    for (const TPlayer& client : clients) {
-      config.Peers.push_back({NetDestination(client.Address), static_cast<std::uint8_t>(client.Colour)});
-      config.ClientNames.push_back({static_cast<std::uint8_t>(client.Colour), client.Name});
-    }
-  } else {
-    const std::optional<std::string> server = session_->ServerAddress();
-    if (!server) return;
-    config.SelfName = session_->ClientName();
-    config.Peers.push_back({NetDestination(*server), 0});
+    const std::optional<TLobbySession::TArenaLaunch>& launch = session_->ArenaLaunch();
+    if (!session_->SharedArenaGame() || !launch || launch->Clients.empty()) return;
+    TArenaHostSetup setup;
+    setup.GameId = launch->GameId;
+    setup.Self = static_cast<std::uint8_t>(colour);
+    setup.SelfName = session_->Lobby().ServerTitle;
+    for (const auto& [client, keys] : launch->Clients)
+      setup.Clients.push_back(TArenaClientSeat{static_cast<std::uint8_t>(client.Colour), client.Name,
+                                               NetDestination(client.Address), keys});
+    const TLobbyState& lobby = session_->Lobby();
+    for (int e = 1; e <= lobby.SpawnCount; ++e) setup.Spawns.push_back(lobby.SpawnTable[static_cast<std::size_t>(e)]);
+    game_->StartArenaHost(std::move(setup));
+    return;
   }
-  game_->StartArena(std::move(config));
+  const std::optional<TArenaInvitation>& invitation = session_->Invitation();
+  const std::optional<std::string> server = session_->ServerAddress();
+  if (!invitation || !server) return;
+  game_->StartArenaClient(static_cast<std::uint8_t>(colour), session_->ClientName(), NetDestination(*server), *invitation);
 }
 
 // ---- choices kept between runs ---------------------------------------------------------------

@@ -80,21 +80,22 @@ bool TArenaClient::Receive(std::uint32_t address, std::span<const std::uint8_t> 
 }
 
 void TArenaClient::Take(const THostMessage& m, std::uint32_t) {
+  const bool newer = m.Match > match_ || (m.Match == match_ && m.Round > round_);
+  if (newer && RoundEnding && match_ != 0) RoundEnding(*this);
   for (const TRosterName& r : m.Roster) players_[r.Player].Name = r.Name;
   if (!m.Roster.empty()) rosterHeld_ = m.RosterVersion;
   for (const TPlayerState& s : m.Players) {
     TArenaPlayer& p = players_[s.Player];
     p.Player = s.Player;
     p.Kind = s.Kind;
-    p.Score = s.Score;
     p.Spawn = TSpawnPoint{s.SpawnX, s.SpawnY};
   }
-  const bool newer = m.Match > match_ || (m.Match == match_ && m.Round > round_);
   if (newer) {
     StartRound(m.Match, m.Round);
     ownHeld_ = 0;
     explodedAt_ = 0;
   }
+  for (const TPlayerState& s : m.Players) players_.at(s.Player).Score = s.Score;
   phase_ = m.Phase;
   phaseMs_ = m.PhaseMs;
   target_ = m.Target;

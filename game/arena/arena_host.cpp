@@ -238,6 +238,7 @@ bool TArenaHost::EveryoneHoldsTheRound() const {
 }
 
 void TArenaHost::NextRound(std::uint32_t nowMs) {
+  if (RoundEnding) RoundEnding(*this);
   std::vector<TMatchScore> scores;
   for (const auto& [colour, p] : players_) {
     if (p.Run.Fate.Kind == TFateKind::Out) continue;
@@ -276,6 +277,7 @@ void TArenaHost::NextRound(std::uint32_t nowMs) {
 }
 
 void TArenaHost::StartMatch(std::uint32_t nowMs) {
+  if (RoundEnding && match_ != 0) RoundEnding(*this);
   std::size_t taking = 0;
   for (auto& [colour, p] : players_) {
     p.Score = 0;

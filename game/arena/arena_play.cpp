@@ -1,80 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// arena_play.cpp -- the shared arena inside a running game: events out, sprites in, the
-// overlay and the round's record.
+// arena_play.cpp -- the arena's side driven by the frame loop, and the sprites that show it.
 #include "game/arena/arena_play.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
-#include <tuple>
+
+#include "game/arena/arena_host.h"
+#include "game/arena/arena_overlay.h"
 
 namespace quellrun {
-namespace {
 
-using arena::TEvent;
-using arena::TEventKind;
-
-std::string Exact(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%a", v);
-  return text;
+void TArenaLine::Step(int) {
+  if (RoundTick != nullptr) FramePos = TArenaWorld::TrailPattern(Laid, std::max(*RoundTick, Laid));
 }
 
-// A player's colour as its trail shows it: the lighter pattern's inner edge of "Line<n>".
-TColor PlayerColour(TCustomDXImageList& main, std::uint8_t player) {
-  const TPictureCollectionItem& line = main.Items().FindByName(TrailPicture(player));
-  return line.Picture().PixelColor(9, 2);
+TArenaPlay::TArenaPlay(std::unique_ptr<TArenaSide> side, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root,
+                       TArenaPlayOptions options)
+    : side_(std::move(side)), link_(link), clock_(clock), field_(field), root_(root), options_(options) {
+  side_->RoundEnding = [this](const TArenaSide& s) { record_.Note(s); };
 }
 
-}  // namespace
-
-TArenaPlay::TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root,
-                       bool keepEventTimes)
-    : node_(std::move(config), clock.Milliseconds()),
-      link_(link),
-      clock_(clock),
-      field_(field),
-      root_(root),
-      keepTimes_(keepEventTimes) {
-  field_.Observer = this;
-  if (keepTimes_)
-    times_ = "start " + std::to_string(node_.Self()) + " 0 " + std::to_string(clock_.Milliseconds()) + "\n";
-}
-
-TArenaPlay::~TArenaPlay() {
-  if (field_.Observer == this) field_.Observer = nullptr;
-}
-
-void TArenaPlay::TrailLaid(const TLine& segment) { pending_.push_back({TEventKind::Segment, segment.X, segment.Y}); }
-
-void TArenaPlay::Exploded(const TBoom& explosion) {
-  pending_.push_back({TEventKind::Boom, explosion.X, explosion.Y});
-}
-
-void TArenaPlay::Exchange() {
+void TArenaPlay::Frame(TSteer steer) {
   const std::uint32_t now = clock_.Milliseconds();
-  ++tick_;
-  std::optional<arena::TVehicleReport> local;
-  if (const TGero* gero = field_.LocalVehicle; gero != nullptr && !gero->Killed())
-    local = arena::TVehicleReport{node_.Self(), tick_, gero->X, gero->Y, gero->Turn};
-  node_.LocalTick(tick_, local);
-  for (const TPending& p : pending_) {
-    const std::uint32_t seq = node_.AddLocalEvent(p.Kind, p.X, p.Y);
-    if (keepTimes_)
-      times_ += "laid " + std::to_string(node_.Self()) + " " + std::to_string(seq) + " " + std::to_string(now) + "\n";
-  }
-  pending_.clear();
-
   std::uint32_t from = 0;
-  for (int k = 0; k < kMaxDatagramsPerTick && link_.Receive(buffer_, from); ++k)
-    node_.Receive(from, buffer_.data(), buffer_.size(), now);
-  for (const auto& [owner, event] : node_.TakeDelivered()) {
-    Deliver(owner, event);
-    if (keepTimes_)
-      times_ += "made " + std::to_string(owner) + " " + std::to_string(event.Seq) + " " + std::to_string(now) + "\n";
-  }
-  PlaceRemoteVehicles(now);
-  for (const arena::TOutgoing& out : node_.Outgoing(now)) {
+  for (int k = 0; k < kMaxDatagramsPerFrame && link_.Receive(buffer_, from); ++k) side_->Receive(from, buffer_, now);
+  side_->Advance(now, steer);
+  Sync(now);
+  Send(now);
+}
+
+void TArenaPlay::Send(std::uint32_t now) {
+  for (const TOutgoing& out : side_->Outgoing(now)) {
     link_.Send(out.Address, out.Bytes);
     ++sent_.Datagrams;
     sent_.Bytes += out.Bytes.size();
@@ -82,117 +37,90 @@ void TArenaPlay::Exchange() {
   }
 }
 
-void TArenaPlay::Deliver(std::uint8_t owner, const TEvent& event) {
-  if (event.Kind == TEventKind::Segment)
-    MakeTrailSegment(root_, field_.Main, owner, event.X, event.Y);
-  else
-    MakeExplosion(root_, field_.Main, event.X, event.Y);
+void TArenaPlay::Leave() {
+  const std::uint32_t now = clock_.Milliseconds();
+  side_->Leave(now);
+  // Said twice: one of them arrives even where datagrams are lost now and then.
+  Send(now);
+  Send(now);
 }
 
-void TArenaPlay::PlaceRemoteVehicles(std::uint32_t now) {
-  for (auto& [player, sprite] : vehicles_) sprite->Shown = false;
-  for (const arena::TVehicleReport& v : node_.RemoteVehicles(now)) {
-    TRemoteVehicle*& sprite = vehicles_[v.Player];
+void TArenaPlay::StartAnotherMatch() {
+  if (auto* host = dynamic_cast<TArenaHost*>(side_.get())) host->StartAnotherMatch(clock_.Milliseconds());
+}
+
+void TArenaPlay::ClearRound() {
+  for (TArenaLine* line : lines_) line->Kill();
+  lines_.clear();
+  segmentsShown_ = 0;
+  exploded_.fill(false);
+}
+
+void TArenaPlay::Sync(std::uint32_t now) {
+  const TArenaSide& side = *side_;
+  const std::pair<std::uint16_t, std::uint16_t> round{side.Match(), side.Round()};
+  if (round != shownRound_) {
+    ClearRound();
+    shownRound_ = round;
+    roundTick_ = 0;
+  }
+  roundTick_ = std::max(roundTick_, side.DueTick(now));
+  const std::vector<TSegment>& segments = side.World().Segments();
+  if (segments.size() < segmentsShown_) ClearRound();  // the host took some of the local run back
+  TCustomDXImageList& main = field_.Main;
+  for (std::size_t i = segmentsShown_; i < segments.size(); ++i) {
+    const TSegment& s = segments[i];
+    TArenaLine& line = MakeTrailSegment<TArenaLine>(root_, main, s.Owner, s.X, s.Y);
+    line.Laid = s.Tick;
+    line.RoundTick = &roundTick_;
+    line.FramePos = TArenaWorld::TrailPattern(s.Tick, std::max(roundTick_, s.Tick));
+    lines_.push_back(&line);
+    if (options_.KeepEventTimes)
+      times_ += "made " + std::to_string(side.Match()) + "." + std::to_string(side.Round()) + " " + std::to_string(s.Owner) +
+                " " + std::to_string(s.Tick) + " " + std::to_string(side.HostNow(now)) + " " + std::to_string(side.PhaseMs()) + "\n";
+  }
+  segmentsShown_ = segments.size();
+
+  const bool onField = side.Phase() != TArenaPhase::Joining && side.Phase() != TArenaPhase::Closed;
+  for (const auto& [colour, p] : side.Players()) {
+    TArenaVehicle*& sprite = vehicles_[colour];
     if (sprite == nullptr) {
-      TPictureCollectionItem& picture = field_.Main.Items().FindByName(kVehiclePicture);
-      sprite = &TSprite::Create<TRemoteVehicle>(root_);
+      TPictureCollectionItem& picture = main.Items().FindByName(kVehiclePicture);
+      sprite = &TSprite::Create<TArenaVehicle>(root_);
       sprite->ImageItem = &picture;
       sprite->Width = picture.EffectiveWidth();
       sprite->Height = picture.EffectiveHeight();
     }
-    sprite->X = v.X;
-    sprite->Y = v.Y;
-    sprite->Turn = v.Turn;
-    sprite->Shown = true;
+    sprite->Shown = onField && p.Run.Driving();
+    sprite->X = p.Run.Vehicle.X;
+    sprite->Y = p.Run.Vehicle.Y;
+    sprite->Turn = p.Run.Vehicle.Turn;
+    if (p.Run.Fate.Kind == TFateKind::Exploded && p.Run.Ticks() >= p.Run.Fate.Tick && !exploded_[colour]) {
+      MakeExplosion(root_, main, side.World().ExplosionX(p.Run.Vehicle), side.World().ExplosionY(p.Run.Vehicle));
+      exploded_[colour] = true;
+    }
   }
+  // The view follows the local vehicle while it drives.
+  if (const std::optional<TVehicleState> local = LocalVehicle()) {
+    field_.View.X = RoundHalfEven(field_.Draw.SurfaceWidth() / 2.0 - local->X);
+    field_.View.Y = RoundHalfEven(field_.Draw.SurfaceHeight() / 2.0 - local->Y);
+  }
+  if (side.Phase() == TArenaPhase::RoundOver || side.Phase() == TArenaPhase::MatchOver) record_.Note(side);
+}
+
+std::optional<TVehicleState> TArenaPlay::LocalVehicle() const {
+  const TArenaPlayer* p = side_->Player(side_->Self());
+  if (p == nullptr || !p->Run.Driving() || side_->Phase() == TArenaPhase::Joining) return std::nullopt;
+  return p->Run.Vehicle;
 }
 
 std::vector<TOverlayItem> TArenaPlay::Overlay(std::int32_t surfaceWidth, std::int32_t surfaceHeight, TTextPainter& text) {
-  std::vector<TOverlayItem> items;
-  const std::uint32_t now = clock_.Milliseconds();
-  const std::vector<arena::TPlayerView> players = node_.Players(now);
-  if (players.empty()) return items;
-
-  // The players, top left: a swatch of each one's colour and the name; struck through once
-  // exploded, greyed with a note once gone.
-  const std::int32_t size = std::max(12, surfaceHeight / 48);
-  const std::int32_t line = size * 3 / 2, margin = size / 2, swatch = size * 2 / 3;
-  std::int32_t widest = 0;
-  std::vector<std::string> names;
-  for (const arena::TPlayerView& p : players) {
-    names.push_back(p.Gone ? p.Name + " (нет связи)" : p.Name);
-    widest = std::max(widest, text.TextWidth(names.back(), size, p.Local));
-  }
-  TOverlayItem panel;
-  panel.Kind = TOverlayItem::TKind::Panel;
-  panel.Box = {margin, margin, margin * 4 + swatch + widest, margin * 3 + line * static_cast<std::int32_t>(players.size())};
-  panel.Colour = MakeColor(0, 0, 0);
-  panel.Opacity = 150;
-  items.push_back(panel);
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    const arena::TPlayerView& p = players[i];
-    const std::int32_t top = margin * 2 + line * static_cast<std::int32_t>(i);
-    const TColor colour = PlayerColour(field_.Main, p.Player);
-    TOverlayItem mark;
-    mark.Kind = TOverlayItem::TKind::Panel;
-    mark.Box = {margin * 2, top + (line - swatch) / 2, margin * 2 + swatch, top + (line + swatch) / 2};
-    mark.Colour = colour;
-    mark.Opacity = p.Exploded || p.Gone ? 90 : 255;
-    items.push_back(mark);
-    TOverlayItem name;
-    name.Box = {margin * 3 + swatch, top, margin * 3 + swatch + widest + margin, top + line};
-    name.Text = names[i];
-    name.PixelSize = size;
-    name.Bold = p.Local;
-    name.Struck = p.Exploded;
-    name.Colour = p.Gone ? MakeColor(140, 140, 140) : p.Exploded ? MakeColor(170, 170, 170) : MakeColor(240, 240, 240);
-    items.push_back(name);
-  }
-
-  const arena::TRoundResult result = node_.Result(now);
-  if (result.Outcome != arena::TRoundOutcome::Open) {
-    TOverlayItem caption;
-    caption.Box = {0, surfaceHeight / 2 - surfaceHeight / 8, surfaceWidth, surfaceHeight / 2 + surfaceHeight / 8};
-    caption.Align = TOverlayItem::TAlign::Centre;
-    caption.PixelSize = std::max(24, surfaceHeight / 10);
-    caption.Bold = true;
-    if (result.Outcome == arena::TRoundOutcome::Draw) {
-      caption.Text = "Ничья";
-      caption.Colour = MakeColor(240, 240, 240);
-    } else {
-      const auto winner = node_.Roster().find(result.Winner);
-      caption.Text = winner != node_.Roster().end() ? winner->second : "?";
-      caption.Colour = PlayerColour(field_.Main, result.Winner);
-    }
-    items.push_back(caption);
-  }
-  return items;
+  return ArenaOverlay(*side_, clock_.Milliseconds(), surfaceWidth, surfaceHeight, field_.Main, text);
 }
 
-std::string TArenaPlay::EventTimes() const { return times_; }
-
-std::string TrailRecord(const TSprite& root) {
-  std::vector<std::tuple<int, double, double>> segments;
-  for (int i = 0; i < root.ChildCount(); ++i) {
-    const auto* line = dynamic_cast<const TLine*>(&root.ChildAt(i));
-    if (line != nullptr && !line->Killed()) segments.emplace_back(line->Owner, line->X, line->Y);
-  }
-  std::sort(segments.begin(), segments.end());
-  std::string out;
-  for (const auto& [owner, x, y] : segments)
-    out += "segment " + std::to_string(owner) + " " + Exact(x) + " " + Exact(y) + "\n";
-  return out;
-}
-
-std::string TArenaPlay::Record() const {
-  std::string out = kRecordHeading;
-  for (const auto& [player, name] : node_.Roster()) out += "player " + std::to_string(player) + " " + name + "\n";
-  out += TrailRecord(root_);
-  for (std::uint8_t player = 0; player < kPlayerCount; ++player)
-    for (const TEvent& e : node_.Events(player))
-      if (e.Kind == TEventKind::Boom)
-        out += "explosion " + std::to_string(player) + " " + Exact(e.X) + " " + Exact(e.Y) + "\n";
-  return out;
+std::string TArenaPlay::Record() {
+  record_.Note(*side_);
+  return record_.Text(*side_);
 }
 
 }  // namespace quellrun

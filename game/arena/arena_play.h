@@ -1,34 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// arena_play.h -- the shared arena inside a running game: the local player's trail segments
-// and explosion go out to the other players, theirs come in as real sprites of the local
-// tree (a remote segment kills exactly as the local trail does), their vehicles are drawn
-// where they were last heard of, and an overlay lists the players and names the winner.
+// arena_play.h -- the shared arena inside a running game window: each frame, the datagrams
+// that came go to the arena's side (host or client), the round is stepped to the tick due on
+// the host's clock with the local player's steering, and the sprite tree follows: every
+// trail segment of the world as a deadly-looking trail sprite whose pattern follows the round
+// tick, every vehicle where its run stands, an explosion where a run ended; then what the side
+// has to say goes out. The overlay and the record are read from the side.
 #pragma once
+#include <array>
 #include <cstdint>
-#include <map>
-#include <span>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/app_events.h"
 #include "engine/platform/text_painter.h"
-#include "game/arena/arena_node.h"
+#include "game/arena/arena_link.h"
+#include "game/arena/arena_record.h"
+#include "game/arena/arena_side.h"
 #include "game/play/game_sprites.h"
 
 namespace quellrun {
 
-// The arena's datagrams as the game sees them: the program's UDP socket, or a test's queue.
-class TArenaLink {
- public:
-  virtual ~TArenaLink() = default;
-  virtual void Send(std::uint32_t address, std::span<const std::uint8_t> bytes) = 0;
-  // The next datagram that has come, and its sender's IPv4 address; false when none waits.
-  virtual bool Receive(std::vector<std::uint8_t>& bytes, std::uint32_t& address) = 0;
-};
-
-// Another player's vehicle: drawn where it was last heard of, harmless to touch (only walls
-// and trails destroy a vehicle), hidden while nothing fresh is known of it.
-class TRemoteVehicle : public TImageSprite {
+// A player's vehicle in the arena, drawn where its run stands; harmless to touch (the world's
+// hit rule decides every hit).
+class TArenaVehicle : public TImageSprite {
  public:
   bool Shown = true;
   void Paint() override {
@@ -36,44 +33,47 @@ class TRemoteVehicle : public TImageSprite {
   }
 };
 
-// The trail segments under `root` as record lines ("segment <colour> <x> <y>", positions in
-// hexadecimal floating point, so exactly), sorted.
-std::string TrailRecord(const TSprite& root);
-inline constexpr const char* kRecordHeading = "# Quellrun round record: players, trail segments and explosions\n";
-
-class TArenaPlay : public TPlayObserver {
+// A trail segment of the arena: its pattern follows the round ticks since it was laid, as the
+// world's hit rule sees it.
+class TArenaLine : public TLine {
  public:
-  // Most datagrams read in one tick: a flood cannot hold the frame up for long.
-  static constexpr int kMaxDatagramsPerTick = 512;
+  std::uint32_t Laid = 0;
+  const std::uint32_t* RoundTick = nullptr;
+  void Step(int) override;
+};
 
-  // Joins the game's sprite tree (`root`, whose pictures are `main`) and its field (to see
-  // the local vehicle and to be told of its trail and explosion). With `keepEventTimes` the
-  // time of every event is kept for measuring (EventTimes); without, nothing grows with it.
-  TArenaPlay(arena::TArenaConfig config, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root,
-             bool keepEventTimes = false);
-  ~TArenaPlay() override;
+struct TArenaPlayOptions {
+  bool KeepEventTimes = false;  // keep when each segment was drawn, for measuring
+};
+
+class TArenaPlay {
+ public:
+  // Most datagrams read in one frame: a flood cannot hold the frame up for long.
+  static constexpr int kMaxDatagramsPerFrame = 512;
+
+  // Plays `side` in the game's sprite tree (`root`, whose pictures are the field's Main).
+  TArenaPlay(std::unique_ptr<TArenaSide> side, TArenaLink& link, TClock& clock, TPlayField& field, TSprite& root,
+             TArenaPlayOptions options = {});
   TArenaPlay(const TArenaPlay&) = delete;
   TArenaPlay& operator=(const TArenaPlay&) = delete;
 
-  // The local vehicle laid a segment, or exploded (in this tick's step pass).
-  void TrailLaid(const TLine& segment) override;
-  void Exploded(const TBoom& explosion) override;
+  // One frame, before the sprites are painted: datagrams in, the round stepped with the local
+  // player's `steer`, the sprites following, datagrams out.
+  void Frame(TSteer steer);
+  // The local player leaves: the others are told at once.
+  void Leave();
+  // After a match, on the host: another with everyone still in the game.
+  void StartAnotherMatch();
 
-  // Once per tick, after the step pass: what came in becomes sprites, the remote vehicles
-  // move, and this tick's state goes out.
-  void Exchange();
-
-  // The overlay for a surface of this size: the players in a corner, and the winner's name
-  // (or "Ничья") large in the middle once the round is decided.
+  // The overlay for a surface of this size.
   std::vector<TOverlayItem> Overlay(std::int32_t surfaceWidth, std::int32_t surfaceHeight, TTextPainter& text);
+  // The record of the game: players, and every round's segments, explosions, result and scores.
+  std::string Record();
 
-  // A record of the round as this player's tree holds it: the players, every trail segment
-  // by owner and position, and every explosion. Positions are written exactly (hexadecimal
-  // floating point), segments in a fixed order, so records of one round can be compared.
-  std::string Record() const;
-
-  const arena::TArenaNode& Node() const { return node_; }
-  std::uint32_t Tick() const { return tick_; }
+  TArenaSide& Side() { return *side_; }
+  const TArenaSide& Side() const { return *side_; }
+  // The local player's vehicle, while it drives.
+  std::optional<TVehicleState> LocalVehicle() const;
 
   // What went out, for measuring the arena's traffic.
   struct TTraffic {
@@ -82,31 +82,31 @@ class TArenaPlay : public TPlayObserver {
     std::size_t Largest = 0;
   };
   const TTraffic& Sent() const { return sent_; }
-  // When each event happened on this clock, when asked for at the start: the local
-  // player's as it laid them, the others' as they became sprites here (so, painted in the
-  // same tick). Lines of "laid|made <owner> <seq> <ms>", after a first line
-  // "start <self> 0 <ms>"; empty when not kept.
-  std::string EventTimes() const;
+  // When asked for at the start: lines "made <match>.<round> <owner> <tick> <host ms> <round
+  // start>", the host's clock (as this side knows it) when a segment became a sprite here,
+  // and the host's time of the round's tick 0. Empty when not kept.
+  const std::string& EventTimes() const { return times_; }
 
  private:
-  struct TPending {
-    arena::TEventKind Kind;
-    double X, Y;
-  };
-  void Deliver(std::uint8_t owner, const arena::TEvent& event);
-  void PlaceRemoteVehicles(std::uint32_t now);
+  void Sync(std::uint32_t nowMs);
+  void ClearRound();
+  void Send(std::uint32_t nowMs);
 
-  arena::TArenaNode node_;
+  std::unique_ptr<TArenaSide> side_;
   TArenaLink& link_;
   TClock& clock_;
   TPlayField& field_;
   TSprite& root_;
-  std::uint32_t tick_ = 0;
-  std::vector<TPending> pending_;
-  std::map<std::uint8_t, TRemoteVehicle*> vehicles_;
+  TArenaPlayOptions options_;
+  std::pair<std::uint16_t, std::uint16_t> shownRound_{0, 0};
+  std::size_t segmentsShown_ = 0;
+  std::uint32_t roundTick_ = 0;  // what the trail sprites' patterns follow
+  std::vector<TArenaLine*> lines_;
+  std::array<TArenaVehicle*, kPlayerCount> vehicles_{};
+  std::array<bool, kPlayerCount> exploded_{};
+  TArenaRecord record_;
   std::vector<std::uint8_t> buffer_;
   TTraffic sent_;
-  bool keepTimes_ = false;
   std::string times_;
 };
 

@@ -7,6 +7,7 @@
 // passed in.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ class TArenaSide {
   std::uint16_t Target() const { return target_; }
   const TRoundResult& Result() const { return result_; }
   std::optional<std::uint8_t> MatchWinner() const { return matchWinner_; }
+  // Told of a round that is about to give way to the next, before anything of it changes.
+  std::function<void(const TArenaSide&)> RoundEnding;
+
   // 3, 2, 1 while counting down to the round, else 0.
   int Countdown(std::uint32_t nowMs) const;
   // The round tick due at `nowMs` on the host's clock (0 before the round runs).

@@ -272,6 +272,8 @@ TLayoutValue TLayoutValue::MakeIdentifier(std::string v) {
   return r;
 }
 
+TLayoutValue TLayoutValue::MakeBoolean(bool v) { return MakeIdentifier(v ? "True" : "False"); }
+
 TLayoutValue TLayoutValue::MakeString(std::string v) {
   TLayoutValue r;
   r.Kind = TLayoutValueKind::String;

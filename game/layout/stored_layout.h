@@ -48,7 +48,7 @@ struct TLayoutValue {
 
   static TLayoutValue MakeInteger(std::int64_t v, int hexDigits = 0);
   static TLayoutValue MakeIdentifier(std::string v);
-  static TLayoutValue MakeBoolean(bool v) { return MakeIdentifier(v ? "True" : "False"); }
+  static TLayoutValue MakeBoolean(bool v);
   static TLayoutValue MakeString(std::string v);
   static TLayoutValue MakeSet(std::vector<std::string> elements);
   static TLayoutValue MakeBinary(std::vector<std::uint8_t> bytes, int bytesPerLine = 32);

@@ -41,10 +41,7 @@ void TGero::Step(int lagCount) {
   Y = state.Y;
   Turn = state.Turn;
   TrailTick = state.TrailTick;
-  if (drop.Laid) {
-    const TLine& line = MakeTrailSegment(*OwnerEngine(), field_.Main, Colour, drop.X, drop.Y);
-    if (field_.Observer != nullptr) field_.Observer->TrailLaid(line);
-  }
+  if (drop.Laid) MakeTrailSegment(*OwnerEngine(), field_.Main, Colour, drop.X, drop.Y);
   FindHits();
 }
 
@@ -52,16 +49,12 @@ void TGero::HandleHit(TSprite& other, bool&) {
   if (dynamic_cast<TLine*>(&other) == nullptr && dynamic_cast<TWall*>(&other) == nullptr) return;
   // Centred on the vehicle, in floating point: with 111 x 104 over 40 x 38, X - 35.5, Y - 33.
   const TPictureCollectionItem& picture = field_.Main.Items().FindByName(kExplosionPicture);
-  const TBoom& boom = MakeExplosion(*OwnerEngine(), field_.Main, ExplosionLeft(X, Width, picture.EffectiveWidth()),
-                                    ExplosionTop(Y, Height, picture.EffectiveHeight()));
-  if (field_.Observer != nullptr) field_.Observer->Exploded(boom);
+  MakeExplosion(*OwnerEngine(), field_.Main, ExplosionLeft(X, Width, picture.EffectiveWidth()),
+                ExplosionTop(Y, Height, picture.EffectiveHeight()));
   Kill();  // the query ends with the killed source: one explosion per vehicle
 }
 
-TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t colour, double x, double y) {
-  // The picture first: a missing one leaves no segment without a picture behind.
-  TPictureCollectionItem& picture = main.Items().FindByName(TrailPicture(colour));
-  TLine& line = TSprite::Create<TLine>(parent);
+void SetUpTrailSegment(TLine& line, TPictureCollectionItem& picture, std::int32_t colour, double x, double y) {
   line.Owner = colour;
   line.ImageItem = &picture;
   line.X = x;
@@ -71,7 +64,6 @@ TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t 
   line.FrameCount = picture.NumPatterns();
   line.FrameLoop = true;
   line.FrameStep = kTrailFrameStep;
-  return line;
 }
 
 TBoom& MakeExplosion(TSprite& parent, TCustomDXImageList& main, double x, double y) {

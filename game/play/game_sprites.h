@@ -20,27 +20,15 @@ struct TView {
 };
 
 class TGero;
-class TLine;
-class TBoom;
-
-// Told what the local vehicle leaves behind, as it happens (during the step pass).
-class TPlayObserver {
- public:
-  virtual ~TPlayObserver() = default;
-  virtual void TrailLaid(const TLine& segment) = 0;
-  virtual void Exploded(const TBoom& explosion) = 0;
-};
 
 // What the game's sprites read and write of their window: the input states, the display's
-// surface size, the picture list Main, the view, which vehicle is the local one, and who
-// wants to hear of its trail and explosion.
+// surface size, the picture list Main, the view, and which vehicle is the local one.
 struct TPlayField {
   TCustomDXInput& Input;
   TCustomDXDraw& Draw;
   TCustomDXImageList& Main;
   TView& View;
   TGero* LocalVehicle = nullptr;       // cleared when that vehicle is freed
-  TPlayObserver* Observer = nullptr;   // none: nobody listens
 };
 
 // A wall tile: it does not move, animate or react.
@@ -79,9 +67,18 @@ class TGero : public TImageSprite {
   TPlayField& field_;
 };
 
-// A trail segment laid by player `colour` (its picture TrailPicture(colour) of `main`) with its
-// top-left corner at (x, y), made as the last child of `parent`: 8 x 8, two patterns, looping.
-TLine& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t colour, double x, double y);
+// Sets `line` up as a trail segment laid by player `colour` (its picture TrailPicture(colour)
+// of the image list), with its top-left corner at (x, y): 8 x 8, two patterns, looping.
+void SetUpTrailSegment(TLine& line, TPictureCollectionItem& picture, std::int32_t colour, double x, double y);
+// Such a segment, of class T, made as the last child of `parent`. The picture is found first:
+// a missing one leaves no segment without a picture behind.
+template <class T = TLine>
+T& MakeTrailSegment(TSprite& parent, TCustomDXImageList& main, std::int32_t colour, double x, double y) {
+  TPictureCollectionItem& picture = main.Items().FindByName(TrailPicture(colour));
+  T& line = TSprite::Create<T>(parent);
+  SetUpTrailSegment(line, picture, colour, x, y);
+  return line;
+}
 // An explosion (picture kExplosionPicture of `main`) with its top-left corner at (x, y), at depth 1.
 TBoom& MakeExplosion(TSprite& parent, TCustomDXImageList& main, double x, double y);
 

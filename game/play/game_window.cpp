@@ -3,6 +3,7 @@
 #include "game/play/game_window.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "game/maps/map_facts.h"
 #include "game/maps/map_file.h"
@@ -66,6 +67,7 @@ void TGameWindow::Start(std::int32_t colour, std::int32_t x, std::int32_t y, con
   // Only a file directly in the maps folder is opened, whatever name reaches here.
   if (!IsPlainMapFileName(mapFileName) || mapFileName.find('\0') != std::string::npos)
     throw EMapError("Map file name refused (not a file in the maps folder): " + mapFileName);
+  mapFileName_ = mapFileName;
   ReadLevelMapFile(MapPath(mapFileName), [this](std::int32_t column, std::int32_t row, int value) {
     setme(column, row, value);
   });
@@ -121,25 +123,54 @@ void TGameWindow::TimerTick(int lagCount) {
   pace.presented = DXTimer1Timer(lagCount);
 }
 
-void TGameWindow::StartArena(arena::TArenaConfig config, TArenaLink& link, bool keepEventTimes) {
-  arena_ = std::make_unique<TArenaPlay>(std::move(config), link, services_.Clock, Field, DxSprite.SpriteRoot(),
-                                        keepEventTimes);
+TArenaWorld TGameWindow::ArenaWorld() {
+  auto pictures = std::make_shared<TWorldPictures>(TWorldPictures::From(Main, Wall));
+  return TArenaWorld::FromMapFile(std::move(pictures), MapPath(mapFileName_));
+}
+
+void TGameWindow::StartArena(std::unique_ptr<TArenaSide> side, TArenaLink& link, TArenaPlayOptions options) {
+  // Every vehicle of the arena is the arena's, the local one too.
+  if (TGero* gero = Field.LocalVehicle) gero->Kill();
+  Field.LocalVehicle = nullptr;
+  DxSprite.SweepSprites();
+  arena_ = std::make_unique<TArenaPlay>(std::move(side), link, services_.Clock, Field, DxSprite.SpriteRoot(), options);
   // The others' game goes on while this window is in the background, so this one must too
   // (its vehicle is not steered then: the keys count only in the foreground).
   DXTimer1.SetActiveOnly(false);
 }
 
-std::string TGameWindow::Record() const {
+std::string TGameWindow::Record() {
   if (arena_) return arena_->Record();
-  return kRecordHeading + TrailRecord(DxSprite.SpriteRoot());
+  // The trail segments under the root, by owner and exact position, sorted.
+  std::vector<std::tuple<int, double, double>> segments;
+  const TSprite& root = DxSprite.SpriteRoot();
+  for (int i = 0; i < root.ChildCount(); ++i) {
+    const auto* line = dynamic_cast<const TLine*>(&root.ChildAt(i));
+    if (line != nullptr && !line->Killed()) segments.emplace_back(line->Owner, line->X, line->Y);
+  }
+  std::sort(segments.begin(), segments.end());
+  std::string out = kRecordHeading;
+  for (const auto& [owner, x, y] : segments)
+    out.append("segment ").append(std::to_string(owner)).append(" ").append(ExactCoordinate(x)).append(" ").append(ExactCoordinate(y)).append("\n");
+  return out;
+}
+
+std::optional<TVehicleState> TGameWindow::LocalVehicleState() const {
+  if (arena_) return arena_->LocalVehicle();
+  if (const TGero* gero = Field.LocalVehicle; gero != nullptr && !gero->Killed())
+    return TVehicleState{gero->X, gero->Y, gero->Turn, gero->TrailTick};
+  return std::nullopt;
 }
 
 bool TGameWindow::DXTimer1Timer(int lagCount) {
   if (!DXDraw.CanDrawNow()) return false;
   DxInput.Poll();
+  if (arena_) {
+    const TInputStates& held = DxInput.CurrentStates;
+    arena_->Frame(SteerOf(held.Contains(InputState::InputLeft), held.Contains(InputState::InputRight)));
+  }
   DxSprite.MoveSprites(lagCount);
   DxSprite.SweepSprites();
-  if (arena_) arena_->Exchange();
   DXDraw.BackSurface()->FillSolid(0);
   // The window's client area; before the window system told its size, the surface's.
   const std::int32_t right = (outWidth_ > 0 ? outWidth_ : DXDraw.SurfaceWidth()) - 1;

@@ -79,20 +79,25 @@ class TGameWindow {
   // The vehicle Start made, until it is freed.
   TGero* LocalVehicle() const { return Field.LocalVehicle; }
 
-  // Joins the shared arena of this game through `link` (which outlives the window object):
-  // from the next tick on, each tick exchanges what happened with the other players after
-  // the step pass, and the overlay is drawn over the frame before it is presented. The frame
-  // timer then ticks also while the application is in the background.
-  // With `keepEventTimes` the arena keeps the time of every event, for measuring.
-  void StartArena(arena::TArenaConfig config, TArenaLink& link, bool keepEventTimes = false);
+  // The world of a shared arena on the map Start built: its walls, and the pictures' solid
+  // pixels from the image lists.
+  TArenaWorld ArenaWorld();
+  // Plays the game in a shared arena from now on, its datagrams through `link` (which
+  // outlives the window object): the arena draws every vehicle (the one Start made goes),
+  // each tick's steering comes from the keys, and its overlay is drawn over the frame. The
+  // frame timer then ticks also while the application is in the background.
+  void StartArena(std::unique_ptr<TArenaSide> side, TArenaLink& link, TArenaPlayOptions options = {});
+  TArenaPlay* Arena() const { return arena_.get(); }
   // A line shown over the frame, for something the player must know that no arena overlay
   // says (the arena could not be joined); empty: none.
   void SetNotice(std::string text) { notice_ = std::move(text); }
   const std::string& Notice() const { return notice_; }
-  TArenaPlay* Arena() const { return arena_.get(); }
-  // A record of the game as the sprite tree holds it: the arena's (players, segments,
-  // explosions) when one is played, else the trail segments.
-  std::string Record() const;
+  // A record of the game as the sprite tree holds it: the arena's (players, and every
+  // round's segments, explosions, result and scores) when one is played, else the trail
+  // segments.
+  std::string Record();
+  // The local vehicle, while it drives (the arena's, in a shared arena).
+  std::optional<TVehicleState> LocalVehicleState() const;
 
   // The frame loop: one tick with the milliseconds since the previous one. Answers true
   // when it got past the display's CanDrawNow gate (and so presented a frame).
@@ -129,6 +134,7 @@ class TGameWindow {
   std::int32_t outWidth_ = 0;
   std::int32_t outHeight_ = 0;
   std::string notice_;
+  std::string mapFileName_;  // the map Start built
   // Declared last: it leaves the play field before the field goes.
   std::unique_ptr<TArenaPlay> arena_;
 };
