@@ -253,7 +253,7 @@ class TDriver {
       const TArenaSide& side = arena->Side();
       const std::uint32_t now = form->Game().DXTimer1.LastTick();
       for (const auto& [colour, p] : side.Players()) {
-        const bool gone = p.Run.Fate.Kind == TFateKind::Gone || p.Run.Fate.Kind == TFateKind::Out ||
+        const bool gone = !p.Heard || p.Run.Fate.Kind == TFateKind::Gone || p.Run.Fate.Kind == TFateKind::Out ||
                           (side.HostLost(now) && colour != side.Self());
         players << QStringLiteral("%1|%2|%3|%4")
                        .arg(QString::fromStdString(p.Name))

@@ -11,3 +11,10 @@ foreach(test lobby_multihost_test lobby_two_lans_test arena_multihost_test lobby
     target_compile_definitions(${test} PRIVATE LOBBY_DRIVER="$<TARGET_FILE:lobby_driver>")
   endif()
 endforeach()
+
+# A junk sender for the flood of the arena's multi-host test.
+add_executable(udp_flood ${CMAKE_CURRENT_SOURCE_DIR}/udp_flood.cpp)
+if(TARGET arena_multihost_test)
+  add_dependencies(arena_multihost_test udp_flood)
+  target_compile_definitions(arena_multihost_test PRIVATE UDP_FLOOD="$<TARGET_FILE:udp_flood>")
+endif()

@@ -89,6 +89,7 @@ void TArenaClient::Take(const THostMessage& m, std::uint32_t) {
     p.Player = s.Player;
     p.Kind = s.Kind;
     p.Spawn = TSpawnPoint{s.SpawnX, s.SpawnY};
+    p.Heard = s.Heard;
   }
   if (newer) {
     StartRound(m.Match, m.Round);

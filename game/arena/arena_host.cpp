@@ -72,6 +72,10 @@ bool TArenaHost::Take(TClientLink& link, const TClientMessage& m, std::uint32_t 
   const std::uint8_t self = link.Seat.Player;
   TArenaPlayer& player = players_.at(self);
   const bool current = m.Match == match_ && m.Round == round_ && match_ != 0;
+  // The round's last tick on the host's clock: the tick due now while it runs, the last one
+  // stepped once it is judged.
+  const bool running = phase_ == TArenaPhase::Running;
+  const std::uint32_t clockTick = running ? DueTick(nowMs) : stepped_;
   if (current) {
     // What it says it holds must exist, and be said from a tick that has come.
     for (std::size_t p = 0; p < kPlayerCount; ++p) {
@@ -79,44 +83,52 @@ bool TArenaHost::Take(TClientLink& link, const TClientMessage& m, std::uint32_t 
       const TArenaPlayer* owner = Player(static_cast<std::uint8_t>(p));
       if (owner == nullptr || m.Held[p] > owner->Run.Ticks()) return false;
     }
-    if (m.HeldFrom > DueTick(nowMs) + kMaxTicksAhead) return false;
-    // Its own steering: for itself, in its round, without a gap, agreeing with what the
-    // host holds of it, and never ahead of the host's clock by more than kMaxTicksAhead.
-    const std::uint32_t known = player.Run.Ticks() + static_cast<std::uint32_t>(link.Ahead.size());
-    std::uint32_t last = known;
+    if (m.HeldFrom > clockTick + kMaxTicksAhead) return false;
+  }
+  // Its own steering, judged only while the round runs: for itself, without a gap,
+  // agreeing with what the host holds of it, and never ahead of the host's clock by more
+  // than kMaxTicksAhead. Steering that comes after the round was judged changes nothing.
+  const bool steers = current && running && (!m.Own.Steers.empty() || m.ExplodedAt != 0);
+  const std::uint32_t known = player.Run.Ticks() + static_cast<std::uint32_t>(link.Ahead.size());
+  std::uint32_t last = known;
+  if (steers) {
     if (!m.Own.Steers.empty()) {
-      if (m.Own.Player != self || phase_ != TArenaPhase::Running) return false;
+      if (m.Own.Player != self) return false;
       const std::uint32_t first = m.Own.First;
       last = first + static_cast<std::uint32_t>(m.Own.Steers.size()) - 1;
-      if (first == 0 || first > known + 1 || last > DueTick(nowMs) + kMaxTicksAhead) return false;
+      if (first == 0 || first > known + 1 || last > clockTick + kMaxTicksAhead) return false;
       for (std::uint32_t t = first; t <= std::min(last, known); ++t) {
         const TSteer held = t <= player.Run.Ticks() ? player.Run.Steers[t - 1] : link.Ahead[t - player.Run.Ticks() - 1];
         if (held != m.Own.Steers[t - first]) return false;
       }
       last = std::max(last, known);
     }
-    if (m.ExplodedAt != 0) {
-      if (m.ExplodedAt != last || (link.ExplodedAt != 0 && link.ExplodedAt != m.ExplodedAt)) return false;
-    }
-    // Taken: nothing above changed anything.
+    if (m.ExplodedAt != 0 && (m.ExplodedAt != last || (link.ExplodedAt != 0 && link.ExplodedAt != m.ExplodedAt)) &&
+        player.Run.Driving())
+      return false;
+  } else if (!current && (!m.Own.Steers.empty() || m.ExplodedAt != 0)) {
+    // Steering for another round: late from the one before is harmless, anything else forged.
+    const bool late = m.Match == match_ && m.Round + 1 == round_;
+    if (!late) return false;
+  }
+  // Taken: nothing above changed anything.
+  if (current) {
     for (std::size_t p = 0; p < kPlayerCount; ++p) {
       if (!(m.HeldMask >> p & 1) || m.Held[p] <= link.Held[p]) continue;
       link.Held[p] = m.Held[p];
       link.HeldSince[p].emplace_back(m.HeldFrom, m.Held[p]);
     }
+  }
+  if (steers && player.Run.Driving()) {
     if (!m.Own.Steers.empty())
       for (std::uint32_t t = known + 1; t <= last; ++t) link.Ahead.push_back(m.Own.Steers[t - m.Own.First]);
     if (m.ExplodedAt != 0) link.ExplodedAt = m.ExplodedAt;
-  } else if (!m.Own.Steers.empty() || m.ExplodedAt != 0) {
-    // Steering for another round than the one running: late from the last round, or forged.
-    const bool late = m.Match == match_ && m.Round + 1 == round_;
-    if (!late) return false;
   }
   link.PingMs = m.PingMs;
   link.PingArrivedMs = nowMs;
   link.RosterHeld = m.RosterHeld;
   if (m.Leaving) link.Left = true;
-  if (current) Judge(link);
+  if (steers) Judge(link);
   return true;
 }
 
@@ -152,6 +164,7 @@ void TArenaHost::Judge(TClientLink& link) {
 
 void TArenaHost::Advance(std::uint32_t nowMs, TSteer steer) {
   MarkGone(nowMs);
+  for (auto& [colour, p] : players_) p.Heard = Heard(colour, nowMs);
   switch (phase_) {
     case TArenaPhase::Joining: {
       const bool all = std::all_of(clients_.begin(), clients_.end(), [](const TClientLink& l) { return l.Keys.has_value(); });
@@ -166,7 +179,7 @@ void TArenaHost::Advance(std::uint32_t nowMs, TSteer steer) {
       JudgeRound(nowMs);
       break;
     case TArenaPhase::RoundOver:
-      if (nowMs - phaseMs_ >= kResultMs && (EveryoneHoldsTheRound() || nowMs - phaseMs_ >= kResultMs + 2000))
+      if (nowMs - phaseMs_ >= kResultMs && (EveryoneHoldsTheRound(nowMs) || nowMs - phaseMs_ >= kResultMs + 2000))
         NextRound(nowMs);
       break;
     case TArenaPhase::MatchOver:
@@ -228,9 +241,9 @@ void TArenaHost::JudgeRound(std::uint32_t nowMs) {
   phaseMs_ = nowMs;
 }
 
-bool TArenaHost::EveryoneHoldsTheRound() const {
+bool TArenaHost::EveryoneHoldsTheRound(std::uint32_t nowMs) const {
   for (const TClientLink& link : clients_) {
-    if (!link.Keys || link.Left) continue;
+    if (!link.Keys || link.Left || nowMs - link.LastHeardMs >= kGoneAfterMs) continue;
     for (const auto& [colour, p] : players_)
       if (colour != link.Seat.Player && link.Held[colour] < p.Run.Ticks()) return false;
   }
@@ -347,7 +360,7 @@ std::vector<std::uint8_t> TArenaHost::Datagram(TClientLink& link, std::uint32_t 
   m.MatchWinner = matchWinner_ ? *matchWinner_ : 0xFF;
   for (const auto& [colour, p] : players_)
     m.Players.push_back(TPlayerState{colour, p.Kind, p.Run.Fate, p.Score, static_cast<std::int16_t>(p.Spawn.X),
-                                     static_cast<std::int16_t>(p.Spawn.Y)});
+                                     static_cast<std::int16_t>(p.Spawn.Y), Heard(colour, nowMs)});
   m.RosterVersion = rosterVersion_;
   if (link.RosterHeld != rosterVersion_)
     for (const auto& [colour, p] : players_) m.Roster.push_back(TRosterName{colour, p.Name});

@@ -45,7 +45,7 @@ std::vector<TRow> Rows(const TArenaSide& side, std::uint32_t nowMs) {
   const bool hostLost = side.HostLost(nowMs);
   for (const auto& [colour, p] : side.Players()) {
     const TFateKind kind = p.Run.Fate.Kind;
-    const bool lost = kind == TFateKind::Gone || kind == TFateKind::Out || (hostLost && colour != side.Self());
+    const bool lost = !p.Heard || kind == TFateKind::Gone || kind == TFateKind::Out || (hostLost && colour != side.Self());
     rows.push_back(TRow{&p, lost, kind == TFateKind::Exploded});
   }
   std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Player->Score > b.Player->Score; });

@@ -53,6 +53,7 @@ struct TArenaPlayer {
   std::uint16_t Score = 0;
   TSpawnPoint Spawn;  // tiles, this round
   TRun Run;           // this round
+  bool Heard = true;  // its program is heard (the host's word)
 };
 
 class TArenaSide {

@@ -244,6 +244,7 @@ void Fields(W& w, TPlayerState& p) {
   w.U16(p.Score);
   w.I16(p.SpawnX);
   w.I16(p.SpawnY);
+  w.Bool(p.Heard);
 }
 
 template <class W>

@@ -101,6 +101,7 @@ struct TPlayerState {
   std::uint16_t Score = 0;
   std::int16_t SpawnX = 0;  // tiles
   std::int16_t SpawnY = 0;
+  bool Heard = true;        // the host hears its program (its own, and computers', always)
   bool operator==(const TPlayerState&) const = default;
 };
 
