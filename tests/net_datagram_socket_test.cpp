@@ -126,3 +126,31 @@ TEST_F(DatagramSocket, TheSendDelayHoldsBackRepeatsAndReorders) {
     EXPECT_EQ(r.datagrams[2 * i + 1], sent[i]);
   }
 }
+
+TEST(DatagramSocketTo, ASocketForOnePeerHearsThatPeerAloneAndSharesItsPort) {
+  QUELLRUN_REQUIRE_NETNS();
+  // Two sockets on one port, each for a peer of its own (two source ports of loopback).
+  constexpr std::uint16_t kPort = 32670, kPeerA = 32671, kPeerB = 32672, kStranger = 32673;
+  TDatagramSocket forA, forB;
+  ASSERT_TRUE(forA.OpenTo(kPort, kLoopback, kPeerA));
+  ASSERT_TRUE(forB.OpenTo(kPort, kLoopback, kPeerB));
+  TUdpPeer a{kPeerA, kPort}, b{kPeerB, kPort}, stranger{kStranger, kPort};
+  // A stranger's junk comes first, a whole queue of it: it reaches neither.
+  for (int i = 0; i < 200; ++i) stranger.Send(Bytes("junk"));
+  a.Send(Bytes("from a"));
+  b.Send(Bytes("from b"));
+  EXPECT_EQ(ReadUntil(forA, 1).datagrams, std::vector<std::string>{"from a"});
+  EXPECT_EQ(ReadUntil(forB, 1).datagrams, std::vector<std::string>{"from b"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (TDatagramSocket* s : {&forA, &forB}) {
+    std::uint8_t buf[64];
+    std::size_t size = 0;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    EXPECT_EQ(s->Receive(buf, sizeof buf, size, address, port), TDatagramSocket::TRead::Nothing);
+  }
+  // A port held by a socket that does not share it cannot be taken.
+  TDatagramSocket holder, taker;
+  ASSERT_TRUE(holder.Open(kPort + 10));
+  EXPECT_FALSE(taker.OpenTo(kPort + 10, kLoopback, kPeerA));
+}
