@@ -89,6 +89,10 @@ bool TArenaHost::Take(TClientLink& link, const TClientMessage& m, std::uint32_t 
   // agreeing with what the host holds of it, and never ahead of the host's clock by more
   // than kMaxTicksAhead. Steering that comes after the round was judged changes nothing.
   const bool steers = current && running && (!m.Own.Steers.empty() || m.ExplodedAt != 0);
+  // Steering before the round runs is no steering at all.
+  if (current && (phase_ == TArenaPhase::Joining || phase_ == TArenaPhase::Countdown) &&
+      (!m.Own.Steers.empty() || m.ExplodedAt != 0))
+    return false;
   const std::uint32_t known = player.Run.Ticks() + static_cast<std::uint32_t>(link.Ahead.size());
   std::uint32_t last = known;
   if (steers) {
