@@ -253,3 +253,76 @@ TEST(ArenaHost, AClientDrivingThroughATrailItHeldIsExplodedByTheHost) {
   EXPECT_EQ(held.Kind, TFateKind::Exploded);
   EXPECT_TRUE(unheld.Kind == TFateKind::Driving || unheld.Tick > held.Tick + 3) << unheld.Tick << " " << held.Tick;
 }
+
+// ---- the judge's word -------------------------------------------------------------------------
+
+TEST(ArenaHost, AClientThatLosesItsHostSaysSoAndNamesNoWinnerOfItsOwn) {
+  TArenaNet net({{1, 0}, {2, 0}}, [] { return WalledField(30, 20); }, kSpawns);
+  ASSERT_TRUE(net.Until([&] { return net.Client(1).Phase() == TArenaPhase::Running; }));
+  net.Frames(30);
+  net.Silence(kHostAddr);
+  net.Frames(200);  // the host's program is gone for 3.2 s; the clients drive on into walls
+  for (const std::uint8_t c : {1, 2}) {
+    const TArenaClient& client = net.Client(c);
+    EXPECT_TRUE(client.HostLost(net.Now()));
+    EXPECT_EQ(client.Result().Outcome, TRoundOutcome::Open);
+    EXPECT_EQ(client.Phase(), TArenaPhase::Running);
+  }
+}
+
+TEST(ArenaHost, AfterAnOutageThatHealsEveryMachineShowsTheHostsResult) {
+  TArenaNet net({{1, 0}, {2, 0}}, [] { return WalledField(30, 20); }, kSpawns);
+  net.Steer = [](std::uint8_t player, std::uint32_t tick) {
+    return player == kHost && tick < 26 ? TSteer::Right : TSteer::Straight;  // the host circles on
+  };
+  ASSERT_TRUE(net.Until([&] { return net.host->Phase() == TArenaPhase::Running; }));
+  net.Frames(10);
+  // Client 1 is cut off for 3.1 s: the host marks it gone at the tick it was last heard,
+  // while it drives on alone into the wall.
+  net.Cut(net.Address(1), true);
+  net.Frames(194);
+  net.Cut(net.Address(1), false);
+  ASSERT_TRUE(net.Until([&] { return net.host->Phase() == TArenaPhase::RoundOver; }));
+  net.Frames(100);
+  const TFate gone = net.host->Player(1)->Run.Fate;
+  EXPECT_EQ(gone.Kind, TFateKind::Gone);
+  for (const std::uint8_t c : {1, 2}) {
+    EXPECT_EQ(net.Client(c).Result(), net.host->Result()) << int(c);
+    EXPECT_EQ(net.Client(c).Player(1)->Run.Fate, gone) << int(c);
+  }
+}
+
+TEST(ArenaHost, ClocksThatDisagreeMeetOnTheHostsTimelineAndCloseExplosionsAreOrderedThere) {
+  // Clients 7 s ahead and 4 s behind the host, their datagrams delayed up to 30 ms. The host
+  // starts by the right wall and goes first; the clients drive right into the wall from the
+  // same column (they explode in the same tick: a draw), or a tile apart (the farther one
+  // outlives the nearer by four ticks and wins).
+  for (const std::int32_t apart : {0, 1}) {
+    SCOPED_TRACE(apart);
+    TArenaNet net({{1, 7000}, {2, -4000}}, [] { return WalledField(30, 20); }, {{26, 3}, {2 + apart, 9}, {2, 15}}, 3);
+    net.Impairment.MaxDelayMs = 30;
+    ASSERT_TRUE(net.Until([&] { return net.host->Phase() == TArenaPhase::Running; }));
+    // Every tick is due at the same host moment on every machine.
+    for (int k = 0; k < 20; ++k) {
+      net.Frame();
+      for (const std::uint8_t c : {1, 2}) {
+        const std::int64_t skew =
+            static_cast<std::int64_t>(net.Client(c).DueTick(net.ClientNow(c))) - net.host->DueTick(net.Now());
+        EXPECT_LE(std::abs(skew), 1) << int(c);
+      }
+    }
+    ASSERT_TRUE(net.Until([&] { return net.host->Phase() == TArenaPhase::RoundOver; }));
+    const TFate nearer = net.host->Player(1)->Run.Fate, farther = net.host->Player(2)->Run.Fate;
+    ASSERT_EQ(nearer.Kind, TFateKind::Exploded);
+    if (apart == 0) {
+      EXPECT_EQ(farther, nearer);
+      EXPECT_EQ(net.host->Result(), (TRoundResult{TRoundOutcome::Draw, 0}));
+    } else {
+      EXPECT_EQ(farther.Kind, TFateKind::Driving);
+      EXPECT_GT(net.host->Player(2)->Run.Ticks(), nearer.Tick);
+      EXPECT_EQ(net.host->Result(), (TRoundResult{TRoundOutcome::Winner, 2}));
+    }
+    net.Frames(60);
+    for (const std::uint8_t c : {1, 2}) EXPECT_EQ(net.Client(c).Result(), net.host->Result()) << int(c);
+  }
+}

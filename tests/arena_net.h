@@ -86,6 +86,7 @@ class TArenaNet {
   std::uint32_t Address(std::uint8_t player) { return player == kHost ? kHostAddr : Find(player).Address; }
   std::uint32_t Now() const { return now_; }
   std::uint32_t ClientNow(const TClient& c) const { return now_ + static_cast<std::uint32_t>(c.ClockOffsetMs); }
+  std::uint32_t ClientNow(std::uint8_t player) { return ClientNow(Find(player)); }
   const TArenaHostSetup& Setup() const { return setup_; }
   // A side's program closed: it neither steps nor sends nor hears.
   void Silence(std::uint32_t address) { silent_.insert(address); }
