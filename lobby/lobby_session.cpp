@@ -31,8 +31,17 @@ void TLobbySession::PushIp(const std::string& message, const std::string& addres
 }
 
 std::vector<TPlayer> TLobbySession::ClientPlayers() const {
-  if (users_.size() <= 1) return {};
-  return {users_.begin() + 1, users_.end()};
+  std::vector<TPlayer> out;
+  for (std::size_t i = 1; i < users_.size(); ++i)
+    if (!users_[i].Computer) out.push_back(users_[i]);
+  return out;
+}
+
+std::vector<TPlayer> TLobbySession::ComputerPlayers() const {
+  std::vector<TPlayer> out;
+  for (const TPlayer& p : users_)
+    if (p.Computer) out.push_back(p);
+  return out;
 }
 
 std::optional<std::string> TLobbySession::ServerAddress() const {
@@ -177,6 +186,17 @@ void TLobbySession::MakeClick(const std::string& map, const std::string& title, 
   host_.Announcing = true;
 
   users_.push_back({lobby_.ServerTitle, colour, "-"});
+  // Computer opponents take the next free colours, as many as there are colours and spawn
+  // points for; their names say what they are.
+  if (arena_) {
+    const int room = std::max(0, static_cast<int>(lobby_.SpawnCount) - 1);
+    int wanted = std::clamp(host_.Computers, 0, std::min(room, kPlayerCount - 1));
+    for (int c = 0, n = 1; c < kPlayerCount && wanted > 0; ++c) {
+      if (c == colour) continue;
+      users_.push_back({"Компьютер " + std::to_string(n++), c, "", true});
+      --wanted;
+    }
+  }
   host_.ChoicesEnabled = false;
   host_.Status = "Игра \"" + lobby_.ServerTitle + "\" создана";
 
@@ -249,6 +269,12 @@ void TLobbySession::StartClick() {
   start_repeats_ = kStartRepeats;
 }
 
+void TLobbySession::GameLeft() {
+  start_repeats_ = 0;
+  arena_launch_.reset();
+  invitation_.reset();
+}
+
 void TLobbySession::Pushmap() {
   TUserRows rows;
   for (const TPlayer& p : users_) rows.push_back({ToWire(p.Name), p.Colour});
@@ -287,7 +313,9 @@ void TLobbySession::OnConnectUserOk(const std::string& payload, const std::strin
   if (!join) return;
   // One row per address: a client coming back (its leaving was lost) takes its old row's
   // place, and that row's colour is free for it.
-  const auto sameAddress = [&](const TPlayer& p) { return p.Address != "-" && NetDestination(p.Address) == NetDestination(from); };
+  const auto sameAddress = [&](const TPlayer& p) {
+    return p.Address != "-" && !p.Computer && NetDestination(p.Address) == NetDestination(from);
+  };
   for (const TPlayer& p : users_) {
     if (p.Colour == join->Colour && !sameAddress(p)) {
       PushIp(Message(TMessageCode::err_colour_used, TakenColourDigits()), from);

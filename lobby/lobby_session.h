@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/arena/arena_client.h"
+#include "game/arena/computer_strength.h"
 #include "game/arena/arena_seal.h"
 #include "lobby/lobby_messages.h"
 #include "game/maps/map_facts.h"
@@ -41,7 +42,8 @@ struct TLobbyState {
 struct TPlayer {
   std::string Name;
   int Colour = 0;
-  std::string Address;  // dotted text; "-" for the host's own row
+  std::string Address;  // dotted text; "-" for the host's own row, empty for a computer's
+  bool Computer = false;  // a computer opponent: no lobby message ever goes to it
   bool operator==(const TPlayer&) const = default;
 };
 
@@ -55,6 +57,11 @@ struct THostPageState {
   // when the game is created and fixed while it exists.
   bool Announcing = false;     // the presence broadcast timer runs
   bool SharedArena = true;
+  // A shared arena's match, fixed with it: the points per opponent that win it, and the
+  // computer opponents (how many, how strong).
+  int PointsPerOpponent = 10;
+  int Computers = 0;
+  TStrength Strength = TStrength::Medium;
   std::string Status;
 };
 
@@ -110,8 +117,10 @@ class TLobbySession {
   static constexpr std::size_t kMaxServers = 256;
 
   // For a game played across the network: on a host, the client rows (name, address,
-  // colour); on a client, the address of the server it joins, while a join is under way.
+  // colour) and the computer opponents' rows; on a client, the address of the server it
+  // joins, while a join is under way.
   std::vector<TPlayer> ClientPlayers() const;
+  std::vector<TPlayer> ComputerPlayers() const;
   std::optional<std::string> ServerAddress() const;
   // The host's game is played in a shared arena (chosen when it was created).
   bool SharedArenaGame() const { return lobby_.ServerMode && arena_; }
@@ -146,6 +155,9 @@ class TLobbySession {
   void StopServButtonClick();
   void StartClick();
   void Pushmap();
+  // A shared arena's game was left and the lobby is back: no start message goes out again,
+  // and the next start makes everything of its arena anew.
+  void GameLeft();
 
   // Client side. The address and name are the texts of the join page's two edits.
   void SetJoinFields(const std::string& address, const std::string& name);

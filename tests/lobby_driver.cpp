@@ -4,6 +4,7 @@
 // "OK <result>" or "ERR <reason>". The multi-host test runs one driver per namespace host.
 //
 //   type W TEXT     types TEXT into the edit W, key by key
+//   set W N         sets the spin box W to N, as a user does
 //   clear W         empties the edit W
 //   click W         clicks the button or check box W
 //   pick W TEXT     picks the entry TEXT in the drop-down W, as a user does
@@ -21,6 +22,8 @@
 //   game            the game window: "ticks x y turn" (frame-loop ticks so far, and the
 //                   local vehicle's place and heading), or "ticks -" without a vehicle
 //   drive K down|up presses or lets go the key K (Left, Right) in the game window
+//   gamekey K       presses and lets go the key K (Escape, Space) on the game window
+//   shown           "lobby game": 1 or 0 for each window that shows
 //   gamelog FILE    writes the game's record (players, trail segments, explosions) to FILE
 //   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
 //   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
@@ -38,6 +41,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTreeWidget>
@@ -97,6 +101,13 @@ class TDriver {
       auto* e = Find<QLineEdit>(name);
       if (!e) return Missing(name);
       TypeInto(e, f.value(2));
+      return Ok();
+    }
+    if (cmd == "set") {
+      auto* b = Find<QSpinBox>(name);
+      if (!b) return Missing(name);
+      if (!b->isEnabled()) return QStringLiteral("ERR disabled");
+      b->setValue(f.value(2).toInt());
       return Ok();
     }
     if (cmd == "clear") {
@@ -216,6 +227,22 @@ class TDriver {
       QKeyEvent e(how == "down" ? QEvent::KeyPress : QEvent::KeyRelease, code, Qt::NoModifier);
       QApplication::sendEvent(form->focusWidget() ? form->focusWidget() : form, &e);
       return Ok();
+    }
+    if (cmd == "gamekey") {
+      // A key pressed and let go on the game window: Escape, Space.
+      TGameForm* form = lobby_.GameWindow();
+      const Qt::Key code = name == "Escape" ? Qt::Key_Escape : name == "Space" ? Qt::Key_Space : Qt::Key_unknown;
+      if (!form || code == Qt::Key_unknown) return QStringLiteral("ERR bad key");
+      QWidget* target = form->focusWidget() ? form->focusWidget() : form;
+      QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier), release(QEvent::KeyRelease, code, Qt::NoModifier);
+      QApplication::sendEvent(target, &press);
+      if (lobby_.GameWindow()) QApplication::sendEvent(lobby_.GameWindow()->focusWidget() ? lobby_.GameWindow()->focusWidget() : lobby_.GameWindow(), &release);
+      return Ok();
+    }
+    if (cmd == "shown") {
+      // Which windows show: "lobby game", each 1 or 0.
+      TGameForm* form = lobby_.GameWindow();
+      return Ok(QStringLiteral("%1 %2").arg(lobby_.isVisible()).arg(form != nullptr && form->isVisible()));
     }
     if (cmd == "gamelog") {
       TGameForm* form = lobby_.GameWindow();

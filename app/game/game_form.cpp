@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -30,18 +31,34 @@ void TGameForm::TGuardedIdleHook::SetIdleHandler(const void* owner, THandler han
 TGameForm::TGameForm(QWidget* lobby, const TGameSettings& settings, const TQtPresenter::TOptions& presentation)
     : TDXForm(nullptr),
       lobby_(lobby),
-      presenter_(this, [lobby] { return lobby != nullptr ? lobby->screen() : nullptr; }, presentation),
-      game_(std::make_unique<TGameWindow>(
-          form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_})) {
+      presenter_(this, [lobby] { return lobby != nullptr ? lobby->screen() : nullptr; }, presentation) {
   setWindowTitle(QStringLiteral("Quellrun"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   presenter_.OnRepaint = [this] { Guarded([&] { game_->Paint(); }); };
-  Guarded([&] { game_->LoadStoredLayout(assets::Find, TGameSettings{settings.Mode, std::nullopt}); });
+  MakeGame();
+  Configure(TGameSettings{settings.Mode, settings.Keys}, presentation);
+}
+
+void TGameForm::MakeGame() {
+  game_.reset();  // stops its display while the views still exist
+  arena_link_.reset();
+  game_ = std::make_unique<TGameWindow>(
+      form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_});
+  Guarded([&] { game_->LoadStoredLayout(assets::Find); });
   // The keys as the layout stores them, kept before any choice is laid over them.
   stored_keys_ = game_->DxInput.Keyboard().Assigns;
-  if (settings.Keys) game_->DxInput.Keyboard().Assigns = *settings.Keys;
-  PlaceWindow(presentation);
+  // The host ended the arena's game: left as if the player had, once this frame is over.
+  game_->OnArenaClosed = [this] { QTimer::singleShot(0, this, [this] { Guarded([&] { LeaveArena(); }); }); };
+}
+
+void TGameForm::LeaveArena() {
+  if (game_->Arena() == nullptr) return;
+  game_->Arena()->Leave();
+  played_ += game_->Record();
+  hide();
+  MakeGame();
+  if (OnLeftArena) OnLeftArena();
 }
 
 void TGameForm::Configure(const TGameSettings& settings, const TQtPresenter::TOptions& presentation) {
@@ -130,7 +147,12 @@ void TGameForm::StartArenaClient(std::uint8_t self, const std::string& selfName,
   });
 }
 
-std::string TGameForm::GameRecord() { return game_->Record(); }
+std::string TGameForm::GameRecord() {
+  // A game whose window was only ever made holds nothing worth writing after others.
+  const std::string current = game_->Record();
+  if (!played_.empty() && game_->Arena() == nullptr && current == kRecordHeading) return played_;
+  return played_ + current;
+}
 
 void TGameForm::showEvent(QShowEvent* e) {
   TDXForm::showEvent(e);
@@ -165,11 +187,17 @@ void TGameForm::keyPressEvent(QKeyEvent* e) {
     close();
     return;
   }
+  // After a match the host starts another with the players still in the game.
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && game_->Arena() != nullptr) game_->Arena()->StartAnotherMatch();
   TDXForm::keyPressEvent(e);
 }
 
 void TGameForm::closeEvent(QCloseEvent* e) {
   e->accept();
+  if (game_->Arena() != nullptr) {
+    LeaveArena();  // back to the lobby
+    return;
+  }
   if (lobby_) lobby_->close();
 }
 

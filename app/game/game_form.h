@@ -5,6 +5,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +50,11 @@ class TGameForm : public quellrun::TDXForm {
 
   quellrun::TGameWindow& Game() { return *game_; }
 
+  // A shared-arena game is left (Escape, Alt+F4, closing the window, or the host ending it):
+  // the others are told, the window hides and makes its game afresh for the next start, and
+  // this is told. Leaving any other game ends the program, as closing the lobby does.
+  std::function<void()> OnLeftArena;
+
   // Plays the started game in a shared arena (see TGameWindow::StartArena), its datagrams
   // on the program's UDP port 21667: as its host, or as a client invited by its host's start
   // message. When that port cannot be opened the game is played alone, and a line on the
@@ -59,7 +66,8 @@ class TGameForm : public quellrun::TDXForm {
   void SetArenaDelay(const quellrun::TSendDelay& delay) { arena_delay_ = delay; }
   // The arena keeps the time of every event, for measuring (off unless asked for).
   void KeepArenaEventTimes(bool keep) { arena_times_ = keep; }
-  // The record of the game as this window's sprite tree holds it (the arena's players,
+  // The record of every game played in this window, the one under way last, as each game's
+  // sprite tree held it (the arena's players,
   // every trail segment, the explosions), for a game log.
   std::string GameRecord();
   quellrun::TQtPresenter& Presenter() { return presenter_; }
@@ -78,6 +86,11 @@ class TGameForm : public quellrun::TDXForm {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // Leaves the shared arena's game (see OnLeftArena).
+  void LeaveArena();
+  // A fresh game window object, its stored layout read: nothing of a game played before.
+  void MakeGame();
+
   // The idle slot with every handler run under Guarded: an error in a tick is reported and
   // the next idle pass ticks again.
   class TGuardedIdleHook : public quellrun::TIdleHook {
@@ -109,6 +122,7 @@ class TGameForm : public quellrun::TDXForm {
   bool arena_times_ = false;
   std::unique_ptr<quellrun::TGameWindow> game_;
   quellrun::TKeyAssigns stored_keys_{};
+  std::string played_;  // the records of the games left before this one
 };
 
 }  // namespace quellrun

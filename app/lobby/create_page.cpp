@@ -7,6 +7,8 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/lobby/colour_icons.h"
 #include "app/lobby/lobby_protocol.h"
 #include "app/program/error_reporter.h"
@@ -42,6 +44,9 @@ TCreatePage::TCreatePage(Ui::TMainForm& ui, TLobbySession& session, const TColou
   bind(ui_.Maps, &QComboBox::activated, &TCreatePage::MapsChange);
   bind(ui_.ColorBox, &QComboBox::activated, &TCreatePage::ColorBoxChange);
   bind(ui_.SharedArena, &QCheckBox::toggled, &TCreatePage::SharedArenaChange);
+  bind(ui_.Points, &QSpinBox::valueChanged, &TCreatePage::MatchChoicesChange);
+  bind(ui_.Computers, &QSpinBox::valueChanged, &TCreatePage::MatchChoicesChange);
+  bind(ui_.Strength, &QComboBox::currentIndexChanged, &TCreatePage::MatchChoicesChange);
   bind(iserv_, &QTimer::timeout, &TCreatePage::IservTimer);
 }
 
@@ -96,7 +101,17 @@ void TCreatePage::ColorBoxChange() {
   CanStart();
 }
 
-void TCreatePage::SharedArenaChange() { session_.Host().SharedArena = ui_.SharedArena->isChecked(); }
+void TCreatePage::SharedArenaChange() {
+  session_.Host().SharedArena = ui_.SharedArena->isChecked();
+  Render();
+}
+
+void TCreatePage::MatchChoicesChange() {
+  THostPageState& page = session_.Host();
+  page.PointsPerOpponent = ui_.Points->value();
+  page.Computers = ui_.Computers->value();
+  page.Strength = static_cast<TStrength>(std::clamp(ui_.Strength->currentIndex(), 0, 2));
+}
 
 void TCreatePage::MakeClick() {
   session_.MakeClick(ui_.Maps->currentText().toStdString(), ui_.ServerName->text().toStdString(),
@@ -130,6 +145,10 @@ void TCreatePage::Render() {
   ui_.ColorBox->setEnabled(page.ChoicesEnabled);
   ui_.SharedArena->setEnabled(page.ChoicesEnabled);
   ui_.SharedArena->setChecked(page.SharedArena);
+  // Matches and computer opponents are the shared arena's alone.
+  const bool match = page.ChoicesEnabled && page.SharedArena;
+  for (QWidget* w : std::initializer_list<QWidget*>{ui_.Points, ui_.PointsLabel, ui_.Computers, ui_.ComputersLabel, ui_.Strength})
+    w->setEnabled(match);
   ui_.Samples1->setText(Text(page.Status));
   if (page.Announcing && !iserv_->isActive()) iserv_->start();
   if (!page.Announcing) iserv_->stop();
@@ -161,6 +180,10 @@ void TCreatePage::Apply(const TUserSettings& s) {
     }
   }
   ui_.SharedArena->setChecked(s.SharedArena);
+  ui_.Points->setValue(s.PointsPerOpponent);
+  ui_.Computers->setValue(s.Computers);
+  ui_.Strength->setCurrentIndex(s.ComputerStrength);
+  MatchChoicesChange();
   CanStart();
 }
 
@@ -170,6 +193,9 @@ void TCreatePage::Read(TUserSettings& s) const {
   s.HostColour = host >= 0 && host < kPlayerCount ? host : -1;
   s.Map = ListsMap(read_map_) && ui_.Maps->currentText().toStdString() == read_map_ ? read_map_ : std::string();
   s.SharedArena = ui_.SharedArena->isChecked();
+  s.PointsPerOpponent = ui_.Points->value();
+  s.Computers = ui_.Computers->value();
+  s.ComputerStrength = ui_.Strength->currentIndex();
 }
 
 }  // namespace quellrun

@@ -32,6 +32,8 @@ class TCreatePage : public QObject {
   void CanStart();
   void ColorBoxChange();
   void SharedArenaChange();
+  // The match's points per opponent and the computer opponents, as chosen.
+  void MatchChoicesChange();
   void MakeClick();
   void IservTimer();
   void StopServButtonClick();

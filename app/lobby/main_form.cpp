@@ -110,6 +110,7 @@ void TMainForm::SetWindows(TGameForm* game, TEmulate* emulator, TChatForm* chat)
   game_ = game;
   emulator_ = emulator;
   chat_ = chat;
+  if (game_) game_->OnLeftArena = [this] { ReturnFromGame(); };
 }
 
 void TMainForm::BindWidgets() {
@@ -213,6 +214,24 @@ void TMainForm::StopPolling() {
   connections_->stop();
 }
 
+void TMainForm::ReturnFromGame() {
+  // What came while the game ran is not this lobby's business any more.
+  std::uint8_t buffer[kLobbyReceiveCapacity + 1];
+  std::string address;
+  for (int k = 0; k < 100000 && NetWaiting(); ++k) {
+    std::int32_t length = 0;
+    std::uint16_t port = 0;
+    NetReceive(buffer, kLobbyReceiveCapacity, address, length, port);
+  }
+  session_->GameLeft();
+  polling_stopped_ = false;
+  connections_->start();
+  Render();
+  show();
+  raise();
+  activateWindow();
+}
+
 void TMainForm::OnPush(const std::string& message, const QString& address) {
   session_->OnPush(message, address.toStdString());
   Render();
@@ -239,11 +258,13 @@ void TMainForm::StartArena(int colour) {
   // host's when its start message invited it, and alone otherwise.
   if (session_->Lobby().ServerMode) {
     const std::optional<TLobbySession::TArenaLaunch>& launch = session_->ArenaLaunch();
-    if (!session_->SharedArenaGame() || !launch || launch->Clients.empty()) return;
+    const std::vector<TPlayer> computers = session_->ComputerPlayers();
+    if (!session_->SharedArenaGame() || !launch || (launch->Clients.empty() && computers.empty())) return;
     TArenaHostSetup setup;
     setup.GameId = launch->GameId;
     setup.Self = static_cast<std::uint8_t>(colour);
     setup.SelfName = session_->Lobby().ServerTitle;
+    setup.PointsPerOpponent = static_cast<std::uint16_t>(session_->Host().PointsPerOpponent);
     for (const auto& [client, keys] : launch->Clients)
       setup.Clients.push_back(TArenaClientSeat{static_cast<std::uint8_t>(client.Colour), client.Name,
                                                NetDestination(client.Address), keys});
@@ -278,7 +299,8 @@ void TMainForm::WatchChoices(std::function<void()> changed) {
   auto notify = [this, changed = std::move(changed)] { Guarded([&] { changed(); }); };
   for (QLineEdit* edit : {ui_->ServerName, ui_->ClientName, ui_->IpEdit}) connect(edit, &QLineEdit::textChanged, this, notify);
   for (QComboBox* box : std::initializer_list<QComboBox*>{ui_->ColorBox, ui_->ClientColor, ui_->Maps}) connect(box, &QComboBox::activated, this, notify);
-  for (QComboBox* box : {ui_->MonitorSize, ui_->Delph}) connect(box, &QComboBox::currentIndexChanged, this, notify);
+  for (QComboBox* box : {ui_->MonitorSize, ui_->Delph, ui_->Strength}) connect(box, &QComboBox::currentIndexChanged, this, notify);
+  for (QSpinBox* box : {ui_->Points, ui_->Computers}) connect(box, &QSpinBox::valueChanged, this, notify);
   for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256, ui_->SharedArena}) connect(box, &QCheckBox::toggled, this, notify);
   connect(ui_->Buttons, &QTreeWidget::itemChanged, this, notify);
 }

@@ -78,9 +78,13 @@ class TMainForm : public QWidget {
 
   // The poll, run every 50 ms while `Connections` is enabled.
   void ConnectionsTimer();
-  // Stops the poll for good (a game starts): no further message is read, not even the
-  // rest of the current tick.
+  // Stops the poll (a game starts): no further message is read, not even the rest of the
+  // current tick.
   void StopPolling();
+  // Back from a shared arena's game: the lobby shows again, still hosting or still joined,
+  // and polls again; what reached its port during the game is dropped unread, so nothing
+  // starts by itself.
+  void ReturnFromGame();
 
   // The player's choices kept between runs: shown on the pages (names, address, colours,
   // map, keys, video), read back from them, and `changed` told after each change the user

@@ -23,6 +23,9 @@ constexpr const char* kServerNameKey = "lobby/serverName";
 constexpr const char* kHostColourKey = "lobby/hostColour";
 constexpr const char* kMapKey = "lobby/map";
 constexpr const char* kSharedArenaKey = "lobby/sharedArena";
+constexpr const char* kPointsKey = "lobby/pointsPerOpponent";
+constexpr const char* kComputersKey = "lobby/computers";
+constexpr const char* kStrengthKey = "lobby/computerStrength";
 constexpr const char* kClientNameKey = "lobby/clientName";
 constexpr const char* kServerAddressKey = "lobby/serverAddress";
 constexpr const char* kClientColourKey = "lobby/clientColour";
@@ -33,6 +36,8 @@ constexpr const char* kVideoDepthKey = "video/depth";
 constexpr const char* kFullScreenKey = "video/fullScreen";
 constexpr const char* kHardwareKey = "video/hardware";
 constexpr const char* kPalette256Key = "video/palette256";
+constexpr const char* kSoundKey = "sound/on";
+constexpr const char* kVolumeKey = "sound/volume";
 constexpr const char* kLobbyPlaceKey = "windows/lobby";
 constexpr const char* kChatPlaceKey = "windows/chat";
 constexpr const char* kEmulatorPlaceKey = "windows/emulator";
@@ -153,6 +158,9 @@ TUserSettings TUserSettings::Load(QSettings& store, const std::function<bool(con
   if (const auto map = ReadString(store, kMapKey); map && mapListed && mapListed(map->toStdString()))
     s.Map = map->toStdString();
   Take(s.SharedArena, ReadBool(store, kSharedArenaKey));
+  Take(s.PointsPerOpponent, ReadInt(store, kPointsKey, kMinPointsPerOpponent, kMaxPointsPerOpponent));
+  Take(s.Computers, ReadInt(store, kComputersKey, 0, kPlayerCount - 1));
+  Take(s.ComputerStrength, ReadInt(store, kStrengthKey, 0, 2));
   Take(s.ClientName, ReadText(store, kClientNameKey, true));
   Take(s.ServerAddress, ReadText(store, kServerAddressKey, false));
   Take(s.ClientColour, ReadInt(store, kClientColourKey, 0, 7));
@@ -166,6 +174,8 @@ TUserSettings TUserSettings::Load(QSettings& store, const std::function<bool(con
   Take(s.FullScreen, ReadBool(store, kFullScreenKey));
   Take(s.Hardware, ReadBool(store, kHardwareKey));
   Take(s.Palette256, ReadBool(store, kPalette256Key));
+  Take(s.Sound, ReadBool(store, kSoundKey));
+  Take(s.Volume, ReadInt(store, kVolumeKey, 0, 100));
   s.LobbyPlace = ReadPlace(store, kLobbyPlaceKey);
   s.ChatPlace = ReadPlace(store, kChatPlaceKey);
   s.EmulatorPlace = ReadPlace(store, kEmulatorPlaceKey);
@@ -179,6 +189,9 @@ void TUserSettings::Save(QSettings& store) const {
   store.setValue(QLatin1String(kHostColourKey), HostColour >= 0 ? QVariant(HostColour) : QVariant(QString()));
   store.setValue(QLatin1String(kMapKey), QString::fromStdString(Map));
   store.setValue(QLatin1String(kSharedArenaKey), SharedArena);
+  store.setValue(QLatin1String(kPointsKey), PointsPerOpponent);
+  store.setValue(QLatin1String(kComputersKey), Computers);
+  store.setValue(QLatin1String(kStrengthKey), ComputerStrength);
   store.setValue(QLatin1String(kClientNameKey), QString::fromStdString(ClientName));
   store.setValue(QLatin1String(kServerAddressKey), QString::fromStdString(ServerAddress));
   store.setValue(QLatin1String(kClientColourKey), ClientColour >= 0 ? QVariant(ClientColour) : QVariant(QString()));
@@ -190,6 +203,8 @@ void TUserSettings::Save(QSettings& store) const {
   store.setValue(QLatin1String(kFullScreenKey), FullScreen);
   store.setValue(QLatin1String(kHardwareKey), Hardware);
   store.setValue(QLatin1String(kPalette256Key), Palette256);
+  store.setValue(QLatin1String(kSoundKey), Sound);
+  store.setValue(QLatin1String(kVolumeKey), Volume);
   const auto place = [&store](const char* key, const std::optional<TWindowPlace>& p) {
     if (p) store.setValue(QLatin1String(key), QPoint(p->X, p->Y));
   };
@@ -229,10 +244,11 @@ void PrintTo(const TUserSettings& s, std::ostream* os) {
     return p ? std::to_string(p->X) + "," + std::to_string(p->Y) : std::string("-");
   };
   *os << "{server \"" << s.ServerName << "\" colour " << s.HostColour << " map \"" << s.Map << "\" arena " << s.SharedArena
+      << " points " << s.PointsPerOpponent << " computers " << s.Computers << "/" << s.ComputerStrength
       << " client \"" << s.ClientName << "\" at \"" << s.ServerAddress << "\" colour " << s.ClientColour << " keys";
   for (const std::uint8_t k : s.Keys) *os << " " << int(k);
   *os << " video " << s.VideoSizeItem << "/" << s.VideoDepthItem << " " << s.FullScreen << s.Hardware << s.Palette256
-      << " places " << place(s.LobbyPlace) << " " << place(s.ChatPlace) << " " << place(s.EmulatorPlace) << "}";
+      << " sound " << s.Sound << "/" << s.Volume << " places " << place(s.LobbyPlace) << " " << place(s.ChatPlace) << " " << place(s.EmulatorPlace) << "}";
 }
 
 }  // namespace quellrun

@@ -49,6 +49,9 @@ struct TWindowPlace {
   bool operator==(const TWindowPlace&) const = default;
 };
 
+inline constexpr int kMinPointsPerOpponent = 1;
+inline constexpr int kMaxPointsPerOpponent = 99;
+
 class TUserSettings {
  public:
   // The settings file's format; a file from a later version is read value by value.
@@ -63,6 +66,11 @@ class TUserSettings {
   int HostColour = -1;     // colour index 0-7; -1 none chosen
   std::string Map;         // a map file name of the list; empty for none
   bool SharedArena = true;  // the host plays one arena with its clients
+  // A shared arena's match: the points per opponent that win it, and the computer
+  // opponents (how many, how strong: 0 weak, 1 medium, 2 strong).
+  int PointsPerOpponent = 10;
+  int Computers = 0;
+  int ComputerStrength = 1;
   // Join page.
   std::string ClientName;
   std::string ServerAddress;  // the last address in the server address edit
@@ -75,6 +83,9 @@ class TUserSettings {
   bool FullScreen = true;
   bool Hardware = true;
   bool Palette256 = false;
+  // Sound tab: on or off, and the volume 0 to 100.
+  bool Sound = true;
+  int Volume = 70;
   // Where the windows were last.
   std::optional<TWindowPlace> LobbyPlace, ChatPlace, EmulatorPlace;
 

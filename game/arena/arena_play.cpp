@@ -40,9 +40,8 @@ void TArenaPlay::Send(std::uint32_t now) {
 void TArenaPlay::Leave() {
   const std::uint32_t now = clock_.Milliseconds();
   side_->Leave(now);
-  // Said twice: one of them arrives even where datagrams are lost now and then.
-  Send(now);
-  Send(now);
+  // Said a few times: one of them arrives even where datagrams are lost now and then.
+  for (int k = 0; k < 5; ++k) Send(now);
 }
 
 void TArenaPlay::StartAnotherMatch() {

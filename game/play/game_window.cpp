@@ -168,6 +168,10 @@ bool TGameWindow::DXTimer1Timer(int lagCount) {
   if (arena_) {
     const TInputStates& held = DxInput.CurrentStates;
     arena_->Frame(SteerOf(held.Contains(InputState::InputLeft), held.Contains(InputState::InputRight)));
+    if (arena_->Side().Phase() == TArenaPhase::Closed && !arena_->Side().IsHost() && !closedTold_) {
+      closedTold_ = true;
+      if (OnArenaClosed) OnArenaClosed();
+    }
   }
   DxSprite.MoveSprites(lagCount);
   DxSprite.SweepSprites();

@@ -5,6 +5,7 @@
 // events the shell forwards.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,8 @@ class TGameWindow {
   // frame timer then ticks also while the application is in the background.
   void StartArena(std::unique_ptr<TArenaSide> side, TArenaLink& link, TArenaPlayOptions options = {});
   TArenaPlay* Arena() const { return arena_.get(); }
+  // Told once, from the frame loop, when the host has ended the arena's game.
+  std::function<void()> OnArenaClosed;
   // A line shown over the frame, for something the player must know that no arena overlay
   // says (the arena could not be joined); empty: none.
   void SetNotice(std::string text) { notice_ = std::move(text); }
@@ -135,6 +138,7 @@ class TGameWindow {
   std::int32_t outHeight_ = 0;
   std::string notice_;
   std::string mapFileName_;  // the map Start built
+  bool closedTold_ = false;
   // Declared last: it leaves the play field before the field goes.
   std::unique_ptr<TArenaPlay> arena_;
 };
