@@ -274,6 +274,8 @@ TEST(GameChoices, AreReadFromThePageWhenTheGameStarts) {
   Pick(w.MonitorSize, "600x800");
   w.FullScreen->setChecked(false);
   TypeKey(w, 2, Qt::Key_Q);
+  w.SoundOn->setChecked(false);
+  w.Volume->setValue(40);
   QTest::mouseClick(w.Start, Qt::LeftButton);
   TGameForm& game = *windows->Game;
   ASSERT_TRUE(game.isVisible());
@@ -284,6 +286,9 @@ TEST(GameChoices, AreReadFromThePageWhenTheGameStarts) {
   EXPECT_EQ(game.DXDraw().Display().BitCount(), 16);
   EXPECT_EQ(game.DxInput().Keyboard().Assigns[kLeft][KeySlotChosen], 'Q');
   EXPECT_NE(game.Game().LocalVehicle(), nullptr);
+  EXPECT_FALSE(game.Sound().Enabled());
+  EXPECT_EQ(game.Sound().Volume(), 40);
+  EXPECT_EQ(game.Sound().State(), TGameSound::TState::Closed);  // sound that is off opens nothing
   EXPECT_TRUE(capture.errors.isEmpty()) << capture.errors.join('\n').toStdString();
 }
 

@@ -270,6 +270,8 @@ TEST(KeptChoices, SurviveARebuildOfTheWindows) {
     Pick(w.Delph, "32");
     w.FullScreen->click();
     w.Colors256->click();
+    w.SoundOn->click();
+    w.Volume->setValue(35);
     windows->Lobby->show();
     windows->Lobby->move(lobbyAt);
     windows->Chat->show();
@@ -298,6 +300,10 @@ TEST(KeptChoices, SurviveARebuildOfTheWindows) {
   EXPECT_FALSE(w.FullScreen->isChecked());
   EXPECT_TRUE(w.HardWare->isChecked());
   EXPECT_TRUE(w.Colors256->isChecked());
+  EXPECT_FALSE(w.SoundOn->isChecked());
+  EXPECT_EQ(w.Volume->value(), 35);
+  EXPECT_FALSE(w.Volume->isEnabled());  // no volume while the sound is off
+  EXPECT_EQ(w.VolumeValue->text(), "35");
   EXPECT_EQ(windows->Lobby->pos(), lobbyAt);
   windows->Chat->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return windows->Chat->pos() == chatAt; }, 10000));

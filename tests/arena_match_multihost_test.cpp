@@ -45,9 +45,6 @@ bool WriteField(const QString& dir) {
   return f.open(QIODevice::WriteOnly) && f.write(text.toLatin1()) > 0;
 }
 
-// The arena's phase as "arena" answers it, and its fields.
-QStringList Arena(TLobby& p) { return p.Do({"arena"}).split(' '); }
-
 // The rounds of a record: each "round" line with the result and scores lines after it.
 QStringList Results(const QString& record) {
   QStringList out;

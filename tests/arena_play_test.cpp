@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <tuple>
@@ -57,6 +59,24 @@ class TQueueLink : public TArenaLink {
   TWire& wire_;
 };
 
+// What a window's sound was told, in order: "hum" and "quiet" as the engine starts and stops,
+// "boom own" or "boom dx dy", "count n", "go", "round end", "match won".
+struct TRecordedSound : TSoundEvents {
+  std::vector<std::string> Heard;
+  bool Humming = false;
+  void Driving(bool driving, int) noexcept override {
+    if (driving != Humming) Heard.push_back(driving ? "hum" : "quiet");
+    Humming = driving;
+  }
+  void Explosion(double dx, double dy, bool own) noexcept override {
+    Heard.push_back(own ? "boom own" : "boom " + std::to_string(std::lround(dx)) + " " + std::to_string(std::lround(dy)));
+  }
+  void Countdown(int n) noexcept override { Heard.push_back("count " + std::to_string(n)); }
+  void Go() noexcept override { Heard.push_back("go"); }
+  void RoundEnd() noexcept override { Heard.push_back("round end"); }
+  void MatchWon() noexcept override { Heard.push_back("match won"); }
+};
+
 // One player's game window on the null platform, with its own link into the wire.
 struct TPlayer {
   TPlayer(std::uint32_t address, TWire& wire, TTestClock& clock) : link(address, wire), clock_(clock) {
@@ -72,9 +92,10 @@ struct TPlayer {
   TTestActivation activation{true};
   TTestCursor cursor;
   TTestTextPainter text;
+  TRecordedSound sound;
   TQueueLink link;
   TTestClock& clock_;
-  TGameWindow w{form, TGameServices{presenter, input, clock_, idle, activation, cursor, &text}};
+  TGameWindow w{form, TGameServices{presenter, input, clock_, idle, activation, cursor, &text, &sound}};
 
   // Holds the key (a virtual-key code) down, or lets it go, by its code and by its place.
   void Key(std::uint8_t key, bool down) {
@@ -222,6 +243,31 @@ TEST_F(ArenaPlay, TheOverlayCountsDownKeepsTheScoreAndNamesTheWinner) {
     EXPECT_EQ(caption.Align, TOverlayItem::TAlign::Centre);
     EXPECT_GT(caption.PixelSize, 60);
   }
+}
+
+TEST_F(ArenaPlay, EachPlayerHearsTheCountdownTheStartTheExplosionsWhereTheyAreAndTheEnd) {
+  StartBoth();
+  // As in the round above: the client circles into its own trail, the host drives on.
+  ASSERT_TRUE(Until([&] { return host->w.Arena()->Side().Phase() == TArenaPhase::Running; }));
+  client->Key(vk::Left, true);
+  ASSERT_TRUE(Until([&] { return client->w.Arena()->Side().Phase() == TArenaPhase::RoundOver; }));
+  Ticks(2);
+  const std::vector<std::string> start = {"count 3", "count 2", "count 1", "go", "hum"};
+  ASSERT_EQ(client->sound.Heard, (std::vector<std::string>{"count 3", "count 2", "count 1", "go", "hum", "boom own", "quiet",
+                                                            "round end"}));
+  // The host hears the client's explosion below the middle of its view, which follows the
+  // host's vehicle, and its own hum stops when the round ends.
+  const std::vector<std::string>& h = host->sound.Heard;
+  ASSERT_EQ(h.size(), 8u) << ::testing::PrintToString(h);
+  EXPECT_EQ(std::vector<std::string>(h.begin(), h.begin() + 5), start);
+  int dx = 0, dy = 0;
+  ASSERT_EQ(std::sscanf(h[5].c_str(), "boom %d %d", &dx, &dy), 2) << h[5];
+  const TVehicleState c = client->w.Arena()->Side().Player(kClient)->Run.Vehicle;
+  const TView& view = host->w.View;  // two ticks on: the host has driven a few pixels since
+  EXPECT_NEAR(dx, c.X + 20 - (640 - view.X), 16);
+  EXPECT_NEAR(dy, c.Y + 19 - (512 - view.Y), 16);
+  EXPECT_GT(std::hypot(dx, dy), 40);
+  EXPECT_EQ(std::vector<std::string>(h.begin() + 6, h.end()), (std::vector<std::string>{"round end", "quiet"}));
 }
 
 TEST_F(ArenaPlay, ANoticeIsDrawnOverTheFrameWithoutAnArena) {

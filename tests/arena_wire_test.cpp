@@ -62,7 +62,9 @@ TEST(ArenaWire, EveryMessageEncodesAndParsesBackWholeAndItsSizeIsItsLength) {
     EXPECT_EQ(PeekHeader(bytes), (TArenaHeader{11, kind, 4, 5}));
     EXPECT_EQ(ParseClient(bytes), m);
     EXPECT_TRUE(TagHoldsOn(bytes, kKey));
-    if (kind == TArenaKind::Hello) EXPECT_EQ(PeekHelloKey(bytes), kKey);
+    if (kind == TArenaKind::Hello) {
+      EXPECT_EQ(PeekHelloKey(bytes), kKey);
+    }
   }
   const THostMessage h = AHost();
   const std::vector<std::uint8_t> bytes = EncodeHost(TArenaHeader{11, TArenaKind::Host, 0, 6}, h, kKey);
@@ -148,7 +150,7 @@ TEST(ArenaWire, TheStartMessageCarriesTheInvitationAsPlainText) {
   EXPECT_EQ(text.find('\0'), std::string::npos);
   EXPECT_EQ(text.substr(0, 13), "A;00c0ffee;5;");
   EXPECT_EQ(ParseInvitation(text), invitation);
-  for (const std::string bad : {std::string(), text.substr(0, 76), text + "0", "B" + text.substr(1), text.substr(0, 11) + "8" + text.substr(12),
+  for (const std::string& bad : {std::string(), text.substr(0, 76), text + "0", "B" + text.substr(1), text.substr(0, 11) + "8" + text.substr(12),
                                 text.substr(0, 13) + std::string(64, 'G')})
     EXPECT_FALSE(ParseInvitation(bad).has_value()) << bad;
 }

@@ -30,6 +30,8 @@
 //                   times its events were laid and made (EventTimes) to FILE
 //   arenaplayers    the arena's players, tab-separated, each "name|exploded|gone|score"
 //   arena           "phase match round outcome winner target matchwinner hostlost"
+//   sound           the game's sound: "closed", "opening", or "open <driver> <rate> <buffer
+//                   frames> <SDL sample format>"
 //   quit            ends the program
 #include <QApplication>
 #include <QAbstractButton>
@@ -49,6 +51,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -308,6 +311,18 @@ class TDriver {
                     .arg(side.MatchWinner() ? *side.MatchWinner() : 255)
                     .arg(side.HostLost(now)));
     }
+    if (cmd == "sound") {
+      TGameForm* form = lobby_.GameWindow();
+      if (!form) return Missing("game window");
+      const TGameSound& sound = form->Sound();
+      if (sound.State() == TGameSound::TState::Closed) return Ok("closed");
+      if (sound.State() == TGameSound::TState::Opening) return Ok("opening");
+      return Ok(QStringLiteral("open %1 %2 %3 %4")
+                    .arg(QString::fromStdString(form->SoundDevice().DriverName()))
+                    .arg(sound.Format()->SampleRate)
+                    .arg(sound.Format()->BufferFrames)
+                    .arg(form->SoundDevice().SampleFormat()));
+    }
     if (cmd == "quit") {
       QApplication::quit();
       return Ok();
@@ -327,6 +342,9 @@ class TDriver {
 
 int main(int argc, char** argv) {
   TScratchConfigHome config;  // each lobby keeps its choices apart from the others'
+  // The game's sound plays to nothing unless a test names an output: a test run never
+  // reaches the machine's speakers or sound server.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   TApplication app(argc, argv);
   // The program's own windows, made as the program makes them.
   const std::unique_ptr<TProgramWindows> windows = BuildProgramWindows();

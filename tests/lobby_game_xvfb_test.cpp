@@ -161,10 +161,15 @@ TEST(LobbyGameOnXvfb, InASharedArenaBothWindowsShowBothTrails) {
     shot.save(kShots + "/shared_arena_" + name + ".png");
   }
 
-  ASSERT_TRUE(hostScreen.Key("Escape"));
+  // Escape leaves an arena's game for the lobby; closing the lobby then ends the program.
   ASSERT_TRUE(clientScreen.Key("Escape"));
-  EXPECT_EQ(host.WaitForExit(20000), 0);
-  EXPECT_EQ(client.WaitForExit(20000), 0);
+  EXPECT_EQ(client.WaitFor({"shown"}, [](const QString& r) { return r == "1 0"; }, 10000), "1 0");
+  ASSERT_TRUE(hostScreen.Key("Escape"));
+  EXPECT_EQ(host.WaitFor({"shown"}, [](const QString& r) { return r == "1 0"; }, 10000), "1 0");
+  for (TLobby* p : {&host, &client}) {
+    p->Do({"quit"});
+    EXPECT_EQ(p->WaitForExit(20000), 0);
+  }
 }
 
 }  // namespace

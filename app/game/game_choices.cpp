@@ -52,6 +52,7 @@ TGameChoices GameChoices(const TUserSettings& settings, const TKeyAssigns& store
 void ApplyChoices(TGameForm& game, const TUserSettings& settings) {
   const TGameChoices choices = GameChoices(settings, game.StoredKeys());
   game.Configure(choices.Settings, choices.Presentation);
+  game.SetSound(settings.Sound, settings.Volume);
 }
 
 }  // namespace quellrun

@@ -35,7 +35,7 @@ quellrun::TKeyAssigns ChosenKeyAssigns(const TUserSettings& settings, const quel
 TGameChoices GameChoices(const TUserSettings& settings, const quellrun::TKeyAssigns& stored);
 
 // Sets the game window up from the player's kept choices when a game starts, before it is
-// shown: the display mode, the keys and how frames reach the screen.
+// shown: the display mode, the keys, how frames reach the screen, and the sound.
 void ApplyChoices(TGameForm& game, const TUserSettings& settings);
 
 }  // namespace quellrun

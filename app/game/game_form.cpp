@@ -36,6 +36,9 @@ TGameForm::TGameForm(QWidget* lobby, const TGameSettings& settings, const TQtPre
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   presenter_.OnRepaint = [this] { Guarded([&] { game_->Paint(); }); };
+  sound_poll_ = new QTimer(this);
+  connect(sound_poll_, &QTimer::timeout, this, [this] { PollSound(); });
+  sound_poll_->start(100);
   MakeGame();
   Configure(TGameSettings{settings.Mode, settings.Keys}, presentation);
 }
@@ -44,7 +47,8 @@ void TGameForm::MakeGame() {
   game_.reset();  // stops its display while the views still exist
   arena_link_.reset();
   game_ = std::make_unique<TGameWindow>(
-      form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_});
+      form_, TGameServices{presenter_, input_platform_, clock_, guarded_idle_, activation_, cursor_, &text_, &sound_});
+  ticks_heard_ = 0;
   Guarded([&] { game_->LoadStoredLayout(assets::Find); });
   // The keys as the layout stores them, kept before any choice is laid over them.
   stored_keys_ = game_->DxInput.Keyboard().Assigns;
@@ -52,9 +56,20 @@ void TGameForm::MakeGame() {
   game_->OnArenaClosed = [this] { QTimer::singleShot(0, this, [this] { Guarded([&] { LeaveArena(); }); }); };
 }
 
+void TGameForm::SetSound(bool enabled, int volume) { sound_.SetChoice(enabled, volume); }
+
+void TGameForm::PollSound() {
+  // The output is first opened for a game, not while the lobby is all there is.
+  if (isVisible() || sound_.State() != TGameSound::TState::Closed) sound_.Poll();
+  const std::uint64_t ticks = game_->Ticks();
+  if (ticks == ticks_heard_) sound_.Driving(false, 0);
+  ticks_heard_ = ticks;
+}
+
 void TGameForm::LeaveArena() {
   if (game_->Arena() == nullptr) return;
   game_->Arena()->Leave();
+  sound_.Driving(false, 0);
   played_ += game_->Record();
   hide();
   MakeGame();
@@ -69,6 +84,8 @@ void TGameForm::Configure(const TGameSettings& settings, const TQtPresenter::TOp
     display.SetBitCount(settings.Mode->BitCount);
   }
   if (settings.Keys) game_->DxInput.Keyboard().Assigns = *settings.Keys;
+  // An explosion at the side of the view is heard at the side.
+  sound_.SetViewHalfWidth(game_->DXDraw.Display().Width() / 2.0);
   presenter_.SetOptions(presentation);
   PlaceWindow(presentation);
 }

@@ -4,6 +4,7 @@
 // Closing it ends the program.
 #pragma once
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "game/arena/arena_client.h"
 #include "game/arena/arena_host.h"
 #include "game/play/game_window.h"
+#include "engine/sound/game_sound.h"
 #include "net/datagram_socket.h"
 #include "platform/qt/dx_form.h"
 #include "platform/qt/qt_app_events.h"
@@ -21,6 +23,7 @@
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_presenter.h"
 #include "platform/qt/qt_text_painter.h"
+#include "platform/sdl/sdl_sound_device.h"
 
 namespace quellrun {
 
@@ -41,6 +44,11 @@ class TGameForm : public quellrun::TDXForm {
   // its client area, centred on the lobby's screen; full screen, it is frameless and covers
   // that screen once shown.
   void Configure(const quellrun::TGameSettings& settings, const quellrun::TQtPresenter::TOptions& presentation);
+  // The player's sound choice: on or off, the volume 0..100. The output opens on first use
+  // when sound is on; a machine without one plays silently.
+  void SetSound(bool enabled, int volume);
+  const quellrun::TGameSound& Sound() const { return sound_; }
+  const quellrun::TSdlSoundDevice& SoundDevice() const { return sound_device_; }
   // The key assignments the stored layout holds.
   const quellrun::TKeyAssigns& StoredKeys() const { return stored_keys_; }
 
@@ -104,6 +112,9 @@ class TGameForm : public quellrun::TDXForm {
   };
 
   void ForwardGeometry();
+  // A few times a second: the sound's output opened or reopened, and the engine hum ended
+  // when the frame loop has stopped (a game in the background, a game left).
+  void PollSound();
   void PlaceWindow(const quellrun::TQtPresenter::TOptions& presentation);
 
   QWidget* lobby_;
@@ -116,6 +127,11 @@ class TGameForm : public quellrun::TDXForm {
   quellrun::TQtCursor cursor_{this};
   quellrun::TQtPresenter presenter_;
   quellrun::TQtTextPainter text_;
+  // Declared before the game, which tells it what happens.
+  quellrun::TSdlSoundDevice sound_device_;
+  quellrun::TGameSound sound_{sound_device_};
+  QTimer* sound_poll_ = nullptr;
+  std::uint64_t ticks_heard_ = 0;  // the game's ticks at the last poll
   // Declared before the game: the arena in the game speaks through it until the end.
   std::unique_ptr<TArenaSocketLink> arena_link_;
   quellrun::TSendDelay arena_delay_;

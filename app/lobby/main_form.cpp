@@ -301,7 +301,8 @@ void TMainForm::WatchChoices(std::function<void()> changed) {
   for (QComboBox* box : std::initializer_list<QComboBox*>{ui_->ColorBox, ui_->ClientColor, ui_->Maps}) connect(box, &QComboBox::activated, this, notify);
   for (QComboBox* box : {ui_->MonitorSize, ui_->Delph, ui_->Strength}) connect(box, &QComboBox::currentIndexChanged, this, notify);
   for (QSpinBox* box : {ui_->Points, ui_->Computers}) connect(box, &QSpinBox::valueChanged, this, notify);
-  for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256, ui_->SharedArena}) connect(box, &QCheckBox::toggled, this, notify);
+  for (QCheckBox* box : {ui_->FullScreen, ui_->HardWare, ui_->Colors256, ui_->SharedArena, ui_->SoundOn}) connect(box, &QCheckBox::toggled, this, notify);
+  connect(ui_->Volume, &QSlider::valueChanged, this, notify);
   connect(ui_->Buttons, &QTreeWidget::itemChanged, this, notify);
 }
 

@@ -22,7 +22,15 @@ TSettingsPage::TSettingsPage(Ui::TMainForm& ui, QObject* parent) : QObject(paren
   connect(ui_.Default, &QPushButton::clicked, this, [this] { Guarded([&] { DefaultClick(); }); });
   connect(ui_.Delph, &QComboBox::currentIndexChanged, this, [this] { Guarded([&] { VideoChoicesChange(); }); });
   ui_.Buttons->installEventFilter(this);
+  connect(ui_.SoundOn, &QCheckBox::toggled, this, [this] { SoundChoicesChange(); });
+  connect(ui_.Volume, &QSlider::valueChanged, this, [this] { SoundChoicesChange(); });
   ShowKeys();
+  SoundChoicesChange();
+}
+
+void TSettingsPage::SoundChoicesChange() {
+  ui_.Volume->setEnabled(ui_.SoundOn->isChecked());
+  ui_.VolumeValue->setText(QString::number(ui_.Volume->value()));
 }
 
 bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -78,6 +86,9 @@ void TSettingsPage::Apply(const TUserSettings& s) {
   ui_.FullScreen->setChecked(s.FullScreen);
   ui_.HardWare->setChecked(s.Hardware);
   ui_.Colors256->setChecked(s.Palette256);
+  ui_.SoundOn->setChecked(s.Sound);
+  ui_.Volume->setValue(s.Volume);
+  SoundChoicesChange();
 }
 
 void TSettingsPage::Read(TUserSettings& s) const {
@@ -87,6 +98,8 @@ void TSettingsPage::Read(TUserSettings& s) const {
   s.FullScreen = ui_.FullScreen->isChecked();
   s.Hardware = ui_.HardWare->isChecked();
   s.Palette256 = ui_.Colors256->isChecked();
+  s.Sound = ui_.SoundOn->isChecked();
+  s.Volume = ui_.Volume->value();
 }
 
 }  // namespace quellrun

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // settings_page.h -- the lobby's settings page: the controls list (a key for each movement,
-// kept as key codes and shown by name) with its defaults, and the video choices with their
-// status line.
+// kept as key codes and shown by name) with its defaults, the video choices with their
+// status line, and the sound: on or off, and its volume.
 #pragma once
 #include <QObject>
 
@@ -25,6 +25,8 @@ class TSettingsPage : public QObject {
   void DefaultClick();
   // The video tab's status line follows its choices.
   void VideoChoicesChange();
+  // The volume is shown, and can be moved only while sound is on.
+  void SoundChoicesChange();
 
   // The page's share of the choices kept between runs.
   void Apply(const TUserSettings& settings);

@@ -23,7 +23,7 @@ TSoundPlace PlaceExplosion(double dx, double dy, bool own, double viewHalfWidth)
 }
 
 TGameSound::TGameSound(TSoundDevice& device, TGameSoundOptions options)
-    : device_(device), options_(options), retry_wait_(options.RetryAfter) {}
+    : device_(device), options_(options), view_half_width_(options.ViewHalfWidth), retry_wait_(options.RetryAfter) {}
 
 TGameSound::~TGameSound() {
   if (opener_.joinable()) opener_.join();
@@ -52,7 +52,7 @@ void TGameSound::Driving(bool driving, int turn) noexcept {
 }
 
 void TGameSound::Explosion(double dx, double dy, bool own) noexcept {
-  const TSoundPlace place = PlaceExplosion(dx, dy, own, options_.ViewHalfWidth);
+  const TSoundPlace place = PlaceExplosion(dx, dy, own, view_half_width_);
   Play(TSoundId::Explosion, place.Gain, place.Pan);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/platform/sound_device.h"
+#include "engine/sound/sound_events.h"
 #include "engine/sound/sound_mixer.h"
 
 namespace quellrun {
@@ -47,7 +48,7 @@ struct TGameSoundOptions {
   std::chrono::milliseconds RetryAfter{2000};
   std::chrono::milliseconds RetryLongest{60000};
   // Half the width of the player's view in pixels: an explosion this far to the side is panned
-  // widest.
+  // widest (SetViewHalfWidth changes it, for a display mode of another width).
   double ViewHalfWidth = 640.0;
 };
 
@@ -57,7 +58,7 @@ struct TGameSoundOptions {
 // of the next buffer the device asks for. Without a device (none, not yet open, lost, or sound
 // off) the events are silently dropped; the engine state and the choice are kept and applied
 // when a device opens.
-class TGameSound {
+class TGameSound final : public TSoundEvents {
  public:
   enum class TState { Closed, Opening, Open };
 
@@ -65,7 +66,7 @@ class TGameSound {
   explicit TGameSound(TSoundDevice& device, TGameSoundOptions options = {});
   // Waits for an opening under way to finish (on a sound server that hangs, as long as it
   // hangs), then closes the device.
-  ~TGameSound();
+  ~TGameSound() override;
   TGameSound(const TGameSound&) = delete;
   TGameSound& operator=(const TGameSound&) = delete;
 
@@ -74,21 +75,23 @@ class TGameSound {
   // starts opening at once. Sound that is off never opens a device.
   void SetChoice(bool enabled, int volume) noexcept;
   bool Enabled() const { return enabled_; }
+  // The player's view reaches `pixels` to each side of its centre (see PlaceExplosion).
+  void SetViewHalfWidth(double pixels) noexcept { view_half_width_ = pixels; }
   int Volume() const { return volume_; }
 
   // The player's vehicle: driving or not (the engine hum), turning -1 left, 0 not, +1 right.
   // Cheap to call every tick: only changes reach the mixer.
-  void Driving(bool driving, int turn) noexcept;
+  void Driving(bool driving, int turn) noexcept override;
   // A vehicle exploded, `dx`, `dy` pixels from the centre of the player's view; `own` for the
   // player's own vehicle (then dx and dy do not matter). See PlaceExplosion.
-  void Explosion(double dx, double dy, bool own) noexcept;
+  void Explosion(double dx, double dy, bool own) noexcept override;
   // The shared arena's countdown: one beep for each of n = 3, 2, 1 (n < 1 is ignored) ...
-  void Countdown(int n) noexcept;
+  void Countdown(int n) noexcept override;
   // ... the start ...
-  void Go() noexcept;
+  void Go() noexcept override;
   // ... a round's end, and a match's winner.
-  void RoundEnd() noexcept;
-  void MatchWon() noexcept;
+  void RoundEnd() noexcept override;
+  void MatchWon() noexcept override;
 
   // Call from the game's frame loop, every frame or at least a few times a second. Starts
   // opening the device when sound is on and none is open (at once the first time; after a
@@ -120,6 +123,7 @@ class TGameSound {
 
   TSoundDevice& device_;
   const TGameSoundOptions options_;
+  double view_half_width_;
   bool enabled_ = kDefaultSoundEnabled;
   int volume_ = kDefaultSoundVolume;
   bool driving_ = false;

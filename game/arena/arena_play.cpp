@@ -97,6 +97,13 @@ void TArenaPlay::Sync(std::uint32_t now) {
     if (p.Run.Fate.Kind == TFateKind::Exploded && p.Run.Ticks() >= p.Run.Fate.Tick && !exploded_[colour]) {
       MakeExplosion(root_, main, side.World().ExplosionX(p.Run.Vehicle), side.World().ExplosionY(p.Run.Vehicle));
       exploded_[colour] = true;
+      if (field_.Sound != nullptr) {
+        // Heard from where it is on the player's view: the view's centre in world pixels is
+        // half the surface less the view's offset.
+        const double dx = p.Run.Vehicle.X + sprite->Width / 2.0 - (field_.Draw.SurfaceWidth() / 2.0 - field_.View.X);
+        const double dy = p.Run.Vehicle.Y + sprite->Height / 2.0 - (field_.Draw.SurfaceHeight() / 2.0 - field_.View.Y);
+        field_.Sound->Explosion(dx, dy, colour == side.Self());
+      }
     }
   }
   // The view follows the local vehicle while it drives.
@@ -105,6 +112,20 @@ void TArenaPlay::Sync(std::uint32_t now) {
     field_.View.Y = RoundHalfEven(field_.Draw.SurfaceHeight() / 2.0 - local->Y);
   }
   if (side.Phase() == TArenaPhase::RoundOver || side.Phase() == TArenaPhase::MatchOver) record_.Note(side);
+  if (field_.Sound != nullptr) Hear(*field_.Sound, now);
+}
+
+void TArenaPlay::Hear(TSoundEvents& sound, std::uint32_t now) {
+  const TArenaPhase phase = side_->Phase();
+  const int count = phase == TArenaPhase::Countdown ? side_->Countdown(now) : 0;
+  if (count > 0 && count != heardCount_) sound.Countdown(count);
+  heardCount_ = count;
+  if (phase != heardPhase_) {
+    if (phase == TArenaPhase::Running) sound.Go();
+    if (phase == TArenaPhase::RoundOver) sound.RoundEnd();
+    if (phase == TArenaPhase::MatchOver) sound.MatchWon();
+    heardPhase_ = phase;
+  }
 }
 
 std::optional<TVehicleState> TArenaPlay::LocalVehicle() const {

@@ -3,8 +3,8 @@
 // that came go to the arena's side (host or client), the round is stepped to the tick due on
 // the host's clock with the local player's steering, and the sprite tree follows: every
 // trail segment of the world as a deadly-looking trail sprite whose pattern follows the round
-// tick, every vehicle where its run stands, an explosion where a run ended; then what the side
-// has to say goes out. The overlay and the record are read from the side.
+// tick, every vehicle where its run stands, an explosion where a run ended (heard, with the
+// countdown and the results, by the field's sound); then what the side has to say goes out. The overlay and the record are read from the side.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -91,6 +91,8 @@ class TArenaPlay {
   void Sync(std::uint32_t nowMs);
   void ClearRound();
   void Send(std::uint32_t nowMs);
+  // The countdown's numbers, the start, a round's end and a match's, each once as it comes.
+  void Hear(TSoundEvents& sound, std::uint32_t nowMs);
 
   std::unique_ptr<TArenaSide> side_;
   TArenaLink& link_;
@@ -101,6 +103,8 @@ class TArenaPlay {
   std::pair<std::uint16_t, std::uint16_t> shownRound_{0, 0};
   std::size_t segmentsShown_ = 0;
   std::uint32_t roundTick_ = 0;  // what the trail sprites' patterns follow
+  TArenaPhase heardPhase_ = TArenaPhase::Joining;
+  int heardCount_ = 0;
   std::vector<TArenaLine*> lines_;
   std::array<TArenaVehicle*, kPlayerCount> vehicles_{};
   std::array<bool, kPlayerCount> exploded_{};

@@ -51,6 +51,7 @@ void TGero::HandleHit(TSprite& other, bool&) {
   const TPictureCollectionItem& picture = field_.Main.Items().FindByName(kExplosionPicture);
   MakeExplosion(*OwnerEngine(), field_.Main, ExplosionLeft(X, Width, picture.EffectiveWidth()),
                 ExplosionTop(Y, Height, picture.EffectiveHeight()));
+  if (field_.Sound != nullptr) field_.Sound->Explosion(0.0, 0.0, true);
   Kill();  // the query ends with the killed source: one explosion per vehicle
 }
 

@@ -8,6 +8,7 @@
 #include "engine/input/dx_input.h"
 #include "engine/sprites/dx_sprite.h"
 #include "engine/picture/image_list.h"
+#include "engine/sound/sound_events.h"
 #include "game/rules.h"
 
 namespace quellrun {
@@ -29,6 +30,7 @@ struct TPlayField {
   TCustomDXImageList& Main;
   TView& View;
   TGero* LocalVehicle = nullptr;       // cleared when that vehicle is freed
+  TSoundEvents* Sound = nullptr;       // what happens is heard here; none: silence
 };
 
 // A wall tile: it does not move, animate or react.
@@ -59,8 +61,9 @@ class TGero : public TImageSprite {
   // Frame advance; recentre the view on the position before the move; StepVehicle with the
   // held keys (turn, move, a trail segment every third tick); hit query.
   void Step(int lagCount) override;
-  // A wall or a trail segment: an explosion centred on the vehicle, which is killed (so
-  // the query ends: one explosion per vehicle). Anything else is harmless.
+  // A wall or a trail segment: an explosion centred on the vehicle, heard as the player's
+  // own, and the vehicle is killed (so the query ends: one explosion per vehicle). Anything
+  // else is harmless.
   void HandleHit(TSprite& other, bool& stop) override;
 
  private:

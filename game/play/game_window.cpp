@@ -37,6 +37,7 @@ TGameWindow::TGameWindow(TComponent& form, const TGameServices& services)
       DxSprite(&form),
       DXTimer1(services.Clock, services.Idle, services.Activation),
       services_(services) {
+  Field.Sound = services.Sound;
   DXTimer1.SetActiveOnly(true);
   DXTimer1.SetEnabled(true);
   DXTimer1.SetInterval(0);
@@ -175,6 +176,15 @@ bool TGameWindow::DXTimer1Timer(int lagCount) {
   }
   DxSprite.MoveSprites(lagCount);
   DxSprite.SweepSprites();
+  if (Field.Sound != nullptr) {
+    // The engine hums while the local vehicle drives (in an arena, while its round runs), its
+    // note following the keys held.
+    const TInputStates& held = DxInput.CurrentStates;
+    const TSteer steer = SteerOf(held.Contains(InputState::InputLeft), held.Contains(InputState::InputRight));
+    const bool driving = arena_ ? arena_->Side().Phase() == TArenaPhase::Running && arena_->LocalVehicle().has_value()
+                                : LocalVehicleState().has_value();
+    Field.Sound->Driving(driving, steer == TSteer::Left ? -1 : steer == TSteer::Right ? 1 : 0);
+  }
   DXDraw.BackSurface()->FillSolid(0);
   // The window's client area; before the window system told its size, the surface's.
   const std::int32_t right = (outWidth_ > 0 ? outWidth_ : DXDraw.SurfaceWidth()) - 1;

@@ -35,6 +35,9 @@ struct TGameServices {
   TCursorSource& Cursor;
   // Draws text over the frame (the shared arena's overlay); none: no overlay is drawn.
   TTextPainter* Text = nullptr;
+  // Hears the game: the local vehicle driving and turning, explosions, the arena's countdown
+  // and results; none: the game is silent.
+  TSoundEvents* Sound = nullptr;
 };
 
 // Choices made before the window is built (a settings page); an empty field keeps the
