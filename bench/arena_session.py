@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """arena_session.py -- measures a shared-arena game played by real programs (the test driver
 of the lobby, tests/lobby_driver.cpp) on namespace hosts of a private bridge, all shown on one
-small Xvfb screen: each program's tick rate and CPU use, the arena's traffic per player, and
-the delay from a trail segment being laid to it being made (and painted) on another host.
+small Xvfb screen: each program's tick rate and CPU use, the arena's traffic per player, the
+delay from a trail segment being drawn by the program of the player who laid it to its being
+drawn by another's, and how far apart the programs start each round (on the machine's
+monotonic clock, which every program reads).
 
 Run as root inside a network namespace of its own, from the repository root, after a build:
   unshare --net --mount --propagation private -- sh -c \
@@ -142,28 +144,36 @@ def main():
         elapsed = time.time() - start
         t1 = [p.ticks() for p in programs]
         c1 = [p.cpu_seconds() for p in programs]
-        laid, made = {}, []
+        laid, made, starts = {}, [], {}
         print(f"players {args.players}, {elapsed:.0f} s, screen {args.screen}, loss {'10%' if args.loss else 'none'}, "
               f"delay {args.delay or 'none'}")
         for k, p in enumerate(programs):
             stats = p.do("arenastats", os.path.join(work, f"times{k}")).split()
-            datagrams, sent_bytes, largest = int(stats[0]), int(stats[1]), int(stats[2])
+            datagrams, sent_bytes, largest, self = int(stats[0]), int(stats[1]), int(stats[2]), stats[4]
             rate = (t1[k] - t0[k]) / elapsed
             print(f"  {names[k]:5} ticks/s {rate:6.2f} (10 s windows {min(rates[k]):.2f}..{max(rates[k]):.2f}), "
                   f"CPU {(c1[k] - c0[k]) / elapsed * 100:5.1f} %, sent {datagrams / elapsed:6.1f} datagrams/s "
                   f"{sent_bytes / elapsed / 1024:6.1f} KiB/s, largest {largest} B")
+            # Every program's clock is the machine's monotonic one: times compare across programs.
             for line in open(os.path.join(work, f"times{k}")):
-                kind, owner, seq, ms = line.split()
-                if kind == "laid":
-                    laid[(owner, seq)] = int(ms)
-                elif kind == "made":
-                    made.append((owner, seq, int(ms)))
-        delays = sorted(ms - laid[(o, s)] for o, s, ms in made if (o, s) in laid)
+                f = line.split()
+                if f[0] == "made":
+                    key = (f[1], f[2], f[3])  # round, owner, tick
+                    if f[2] == self:
+                        laid.setdefault(key, int(f[6]))  # drawn by its owner's program as it drives
+                    else:
+                        made.append((key, int(f[6])))
+                elif f[0] == "start":
+                    starts.setdefault(f[1], []).append(int(f[2]))
+        delays = sorted(ms - laid[key] for key, ms in made if key in laid)
         if delays:
-            print(f"  segment laid -> made elsewhere: {len(delays)} deliveries, median {statistics.median(delays):.0f} ms, "
-                  f"p99 {delays[max(0, int(len(delays) * 0.99) - 1)]} ms, max {delays[-1]} ms")
-        starts = [int(open(os.path.join(work, f"times{k}")).readline().split()[3]) for k in range(len(programs))]
-        print(f"  start skew (client start - host start): " + ", ".join(f"{s - starts[0]} ms" for s in starts[1:]))
+            print(f"  segment drawn by its owner -> drawn by another program: {len(delays)} deliveries, "
+                  f"median {statistics.median(delays):.0f} ms, p99 {delays[max(0, int(len(delays) * 0.99) - 1)]} ms, "
+                  f"max {delays[-1]} ms")
+        skews = sorted(max(v) - min(v) for v in starts.values() if len(v) == len(programs))
+        if skews:
+            print(f"  round start, latest program - earliest: {len(skews)} rounds, median {statistics.median(skews):.0f} ms, "
+                  f"max {skews[-1]} ms")
     finally:
         for p in programs:
             try:

@@ -26,8 +26,8 @@
 //   shown           "lobby game": 1 or 0 for each window that shows
 //   gamelog FILE    writes the game's record (players, trail segments, explosions) to FILE
 //   arenadelay D    holds what the shared arena sends back, D as --arena-delay takes it
-//   arenastats FILE the arena's traffic "datagrams bytes largest" as the answer, and the
-//                   times its events were laid and made (EventTimes) to FILE
+//   arenastats FILE the arena's traffic and the player "datagrams bytes largest ticks self"
+//                   as the answer, and the times of its events (EventTimes) to FILE
 //   arenaplayers    the arena's players, tab-separated, each "name|exploded|gone|score"
 //   arena           "phase match round outcome winner target matchwinner hostlost"
 //   sound           the game's sound: "closed", "opening", or "open <driver> <rate> <buffer
@@ -273,7 +273,12 @@ class TDriver {
       file.write(QByteArray::fromStdString(arena->EventTimes()));
       const auto& t = arena->Sent();
       const TArenaPlayer* self = arena->Side().Player(arena->Side().Self());
-      return Ok(QStringLiteral("%1 %2 %3 %4").arg(t.Datagrams).arg(t.Bytes).arg(t.Largest).arg(self ? self->Run.Ticks() : 0));
+      return Ok(QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(t.Datagrams)
+                    .arg(t.Bytes)
+                    .arg(t.Largest)
+                    .arg(self ? self->Run.Ticks() : 0)
+                    .arg(arena->Side().Self()));
     }
     if (cmd == "arenaplayers") {
       TGameForm* form = lobby_.GameWindow();

@@ -9,6 +9,12 @@
 
 namespace quellrun {
 
+namespace {
+
+std::string RoundName(const TArenaSide& side) { return std::to_string(side.Match()) + "." + std::to_string(side.Round()); }
+
+}  // namespace
+
 void TArenaLine::Step(int) {
   if (RoundTick != nullptr) FramePos = TArenaWorld::TrailPattern(Laid, std::max(*RoundTick, Laid));
 }
@@ -75,8 +81,12 @@ void TArenaPlay::Sync(std::uint32_t now) {
     line.FramePos = TArenaWorld::TrailPattern(s.Tick, std::max(roundTick_, s.Tick));
     lines_.push_back(&line);
     if (options_.KeepEventTimes)
-      times_ += "made " + std::to_string(side.Match()) + "." + std::to_string(side.Round()) + " " + std::to_string(s.Owner) +
-                " " + std::to_string(s.Tick) + " " + std::to_string(side.HostNow(now)) + " " + std::to_string(side.PhaseMs()) + "\n";
+      times_ += "made " + RoundName(side) + " " + std::to_string(s.Owner) + " " + std::to_string(s.Tick) + " " +
+                std::to_string(side.HostNow(now)) + " " + std::to_string(side.PhaseMs()) + " " + std::to_string(now) + "\n";
+  }
+  if (options_.KeepEventTimes && side.Phase() == TArenaPhase::Running && startKept_ != round) {
+    startKept_ = round;
+    times_ += "start " + RoundName(side) + " " + std::to_string(now) + "\n";
   }
   segmentsShown_ = segments.size();
 

@@ -83,8 +83,9 @@ class TArenaPlay {
   };
   const TTraffic& Sent() const { return sent_; }
   // When asked for at the start: lines "made <match>.<round> <owner> <tick> <host ms> <round
-  // start>", the host's clock (as this side knows it) when a segment became a sprite here,
-  // and the host's time of the round's tick 0. Empty when not kept.
+  // start> <local ms>" when a segment became a sprite here (the host's clock as this side
+  // knows it, the host's time of the round's tick 0, and this side's clock), and "start
+  // <match>.<round> <local ms>" when a round began running here. Empty when not kept.
   const std::string& EventTimes() const { return times_; }
 
  private:
@@ -103,6 +104,7 @@ class TArenaPlay {
   std::pair<std::uint16_t, std::uint16_t> shownRound_{0, 0};
   std::size_t segmentsShown_ = 0;
   std::uint32_t roundTick_ = 0;  // what the trail sprites' patterns follow
+  std::pair<std::uint16_t, std::uint16_t> startKept_{0, 0};
   TArenaPhase heardPhase_ = TArenaPhase::Joining;
   int heardCount_ = 0;
   std::vector<TArenaLine*> lines_;
