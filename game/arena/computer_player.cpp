@@ -439,7 +439,7 @@ void TComputerPlayer::Replan(const TVehicleState& self, std::uint32_t tick, std:
     }
     bestGround = std::max(bestGround, group.Ground);
   }
-  const std::int32_t tolerance = std::max<std::int32_t>(2, grid_->FreeCells() / 40);
+  const std::int32_t tolerance = std::max<std::int32_t>(2, grid_->FreeBlocks() / 10);
   std::array<bool, 3> allowed{};
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const TGroup& group = groups[g];
