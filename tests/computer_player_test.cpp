@@ -119,28 +119,19 @@ TEST(ComputerPlayer, ItTurnsAwayFromAWallAhead) {
 
 TEST(ComputerPlayer, ItTakesTheLargerOfTwoRegions) {
   // A corridor running east ends in a passage across it, which leads north to a small
-  // closed room and south to a large hall (and the same, mirrored). The vehicle starts in
-  // the corridor's middle, seven tiles before the passage: it must turn one way or the other.
-  std::vector<std::string> rows = {
-      "##############################",
-      "##############################",
-      "####################......####",
-      "####################......####",
-      "####################......####",
-      "####################......####",
-      "#.........................####",
-      "#.........................####",
-      "#.........................####",
-      "#.........................####",
-      "#.........................####",
-      "####################......####",
-  };
-  for (int r = 0; r < 17; ++r) rows.push_back("#............................#");
-  rows.push_back(std::string(30, '#'));
+  // closed room (room enough to turn round in, once) and south to a large hall (and the
+  // same, mirrored). The vehicle starts in the corridor's middle, seven tiles before the
+  // passage: it must turn one way or the other.
+  std::vector<std::string> rows = {"################################", "################################"};
+  for (int r = 0; r < 7; ++r) rows.push_back("##################..........####");  // the room, 10 x 7 tiles
+  for (int r = 0; r < 5; ++r) rows.push_back("#...........................####");  // the corridor
+  rows.push_back("##################..........####");                              // the passage
+  for (int r = 0; r < 17; ++r) rows.push_back("#..............................#");  // the hall, 30 x 17
+  rows.push_back(std::string(32, '#'));
   const auto height = static_cast<double>(rows.size()) * 32;
-  // The middle of the corners' free rows in the corridor (rows 6 to 10; the vehicle's solid
+  // The middle of the corners' free rows in the corridor (rows 9 to 13; the vehicle's solid
   // rows are its 4th to 33rd).
-  const double middle = 6 * 32 + (5 * 32 - 34) / 2.0 - 4;
+  const double middle = 9 * 32 + (5 * 32 - 34) / 2.0 - 4;
   for (const bool mirrored : {false, true}) {
     std::vector<std::string> scene = rows;
     if (mirrored) std::reverse(scene.begin(), scene.end());
@@ -150,10 +141,10 @@ TEST(ComputerPlayer, ItTakesTheLargerOfTwoRegions) {
         TArenaWorld world = Drawn(scene);
         std::vector<TComputerPlayer> players;
         players.emplace_back(0, strength, seed);
-        const TRound round = Play(world, players, {TVehicleState{13 * 32.0, y, 0, 0}}, 6 * kTicksPerSecond);
+        const TRound round = Play(world, players, {TVehicleState{11 * 32.0, y, 0, 0}}, 6 * kTicksPerSecond);
         const TRun& run = round.Runs[0];
         // Past the passage, on the hall's side.
-        const bool inHall = mirrored ? run.Vehicle.Y < height - 12 * 32.0 - 38 : run.Vehicle.Y > 12 * 32.0;
+        const bool inHall = mirrored ? run.Vehicle.Y < height - 15 * 32.0 - 38 : run.Vehicle.Y > 15 * 32.0;
         EXPECT_TRUE(run.Driving() && inHall) << (mirrored ? "mirrored, " : "") << "strength " << static_cast<int>(strength) << " seed "
                                              << seed << ": at " << run.Vehicle.X << "," << run.Vehicle.Y
                                              << (run.Driving() ? "" : ", exploded");
