@@ -145,7 +145,7 @@ void RunAll(std::vector<TJob>& jobs, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int threads = 2, loneRuns = 12, duelRounds = 24;
+  int threads = 2, loneRuns = 12, duelRounds = 32;
   bool lone = true, duels = true;
   std::string only, strengthOnly;
   for (int i = 1; i < argc; ++i) {
@@ -199,14 +199,25 @@ int main(int argc, char** argv) {
           });
         }
     RunAll(jobs, threads);
-    std::printf("Lone opponent: seconds survived (%d runs per map and strength, spawn points in turn; 300 = never exploded)\n", loneRuns);
-    std::printf("%-11s %10s %10s %10s %10s %10s %10s %9s\n", "map", "weak med", "weak p10", "medium med", "medium p10", "strong med", "strong p10", "bound");
+    std::printf("Lone opponent: seconds survived, median and 10th percentile (%d runs per map and strength,\n"
+                "spawn points in turn, seeds differing; 300 = still driving after 5 minutes)\n", loneRuns);
+    std::printf("%-11s %15s %15s %15s %9s\n", "map", "weak", "medium", "strong", "bound");
     for (std::size_t m = 0; m < maps.size(); ++m) {
       std::printf("%-11s", maps[m].Name.c_str());
-      for (int s = 0; s < 3; ++s)
-        std::printf(" %10.1f %10.1f", Quantile(survived[m][static_cast<std::size_t>(s)], 0.5), Quantile(survived[m][static_cast<std::size_t>(s)], 0.1));
+      for (int s = 0; s < 3; ++s) {
+        const std::vector<double>& v = survived[m][static_cast<std::size_t>(s)];
+        if (v.empty()) {
+          std::printf(" %15s", "-");
+          continue;
+        }
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%.1f / %.1f", Quantile(v, 0.5), Quantile(v, 0.1));
+        std::printf(" %15s", cell);
+      }
       std::printf(" %9.1f\n", maps[m].Bound);
     }
+    std::printf("bound: (free corner positions - one turning circle) / (8 x 14 pixels) ticks, the longest a\n"
+                "lone vehicle could last if every lane lay as close to the last as the trail allows\n");
     std::printf("\n");
   }
 

@@ -134,12 +134,15 @@ void TComputerPlayer::Sync(const TArenaWorld& world, std::uint32_t tick) {
     plan_.clear();
     newRound_ = true;
   }
+  // Segments are only ever appended during a round; where the judge took some back, the last
+  // one counted is no longer where it was: count them all again.
   const std::vector<TSegment>& segments = world.Segments();
-  if (segments.size() < synced_) {  // the judge took some back: count what is left
+  if (synced_ > 0 && (synced_ > segments.size() || segments[synced_ - 1] != lastSynced_)) {
     grid_->ClearSegments();
     synced_ = 0;
   }
   while (synced_ < segments.size() && segments[synced_].Tick + style_->Lag <= tick) grid_->AddSegment(segments[synced_++]);
+  if (synced_ > 0) lastSynced_ = segments[synced_ - 1];
 }
 
 bool TComputerPlayer::Survives(const TVehicleState& v, std::uint32_t tick) const {
@@ -264,11 +267,13 @@ void TComputerPlayer::MapPassages() {
   const TPlanningGrid& grid = *grid_;
   const std::int32_t columns = grid.BlockColumns(), rows = grid.BlockRows(), cells = grid.Columns();
   passage_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+  openBlocks_ = 0;
   for (std::int32_t r = 0; r < rows; ++r)
     for (std::int32_t c = 0; c < columns; ++c) {
       const std::int32_t top = 2 * r * cells + 2 * c;
-      passage_[static_cast<std::size_t>(r * columns + c)] =
-          grid.CellFree(top) && grid.CellFree(top + 1) && grid.CellFree(top + cells) && grid.CellFree(top + cells + 1);
+      const bool open = grid.CellFree(top) && grid.CellFree(top + 1) && grid.CellFree(top + cells) && grid.CellFree(top + cells + 1);
+      passage_[static_cast<std::size_t>(r * columns + c)] = open;
+      openBlocks_ += open;
     }
 }
 
@@ -304,7 +309,7 @@ std::int32_t TComputerPlayer::Ground(const std::vector<TSteer>& path, std::span<
   if (style_->Rivals)
     for (const TRival& rival : rivals) {
       const std::int32_t block = grid.BlockOf(rival.Vehicle.X, rival.Vehicle.Y);
-      if (block < 0 || !unseen(block)) continue;
+      if (rival.Player == self_ || block < 0 || !unseen(block)) continue;
       mark(block, kTheirs, 0);
       frontier_.push_back(block);
     }
@@ -439,7 +444,7 @@ void TComputerPlayer::Replan(const TVehicleState& self, std::uint32_t tick, std:
     }
     bestGround = std::max(bestGround, group.Ground);
   }
-  const std::int32_t tolerance = std::max<std::int32_t>(2, grid_->FreeBlocks() / 10);
+  const std::int32_t tolerance = std::max<std::int32_t>(2, openBlocks_ / 10);
   std::array<bool, 3> allowed{};
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const TGroup& group = groups[g];

@@ -17,10 +17,11 @@ namespace quellrun {
 class TPlanningGrid;
 struct TPlayStyle;
 
-// How well a computer opponent plays. Weak sees fresh trails late, looks a third of a second
-// ahead and wavers; Medium looks ahead well over half a second and keeps to the larger free
-// region; Strong looks a second ahead, expects its rivals' paths and takes the ground it
-// reaches first.
+// How well a computer opponent plays. Weak looks 0.4 s ahead, sees fresh trails 0.15 s late,
+// keeps a plan 8 ticks and wavers; Medium looks 0.7 s ahead, follows walls and its own trail,
+// keeps to the larger free region and expects rivals to drive straight on; Strong looks a
+// second ahead with a wider search, expects rivals to drive on or swerve, and takes the
+// ground it reaches before them.
 enum class TStrength : std::uint8_t { Weak, Medium, Strong };
 
 // Another vehicle as an opponent may see it: where it is now, never the steering it will use.
@@ -41,8 +42,8 @@ class TComputerPlayer {
   // The steering of round tick `tick` for the opponent's vehicle, whose state after tick - 1
   // is `self`, seeing the world as the host holds it: its walls, every segment laid so far,
   // and the rivals' vehicles still driving. Only reads the world. A tick that is not later
-  // than the last one asked for, or a world with fewer segments than before, starts a new
-  // round.
+  // than the last one asked for starts a new round; segments the judge takes back are
+  // forgotten.
   TSteer Decide(const TArenaWorld& world, const TVehicleState& self, std::uint32_t tick, std::span<const TRival> rivals);
 
   // Reads the walls of a round's world ahead of its first tick, so that the first decision
@@ -80,6 +81,7 @@ class TComputerPlayer {
   std::unique_ptr<TPlanningGrid> grid_;
   std::uint64_t wallsPrint_ = 0;
   std::size_t synced_ = 0;  // world segments added to the grid
+  TSegment lastSynced_;
   std::uint32_t lastTick_ = 0;
   bool newRound_ = true;
   TSteer followSide_ = TSteer::Left;  // the side walls and trails are kept on
@@ -96,6 +98,7 @@ class TComputerPlayer {
   std::vector<std::int32_t> dangerCells_;
   std::vector<std::uint32_t> seen_;       // by coarse cell: the count of ground that reached it
   std::vector<std::uint8_t> passage_;     // by block: open
+  std::int32_t openBlocks_ = 0;
   std::vector<std::uint8_t> owner_;       // by coarse cell, for the count in seen_
   std::vector<std::uint32_t> layer_;      // by coarse cell: the step of the count it was reached in
   std::vector<std::int32_t> frontier_, reached_;

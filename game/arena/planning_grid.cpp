@@ -125,27 +125,18 @@ TPlanningGrid::TPlanningGrid(const TArenaWorld& world) {
   walls_ = bits_;
   cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
   clearance_.assign(cells_.size(), kFarClearance);
-  blocks_.assign(static_cast<std::size_t>(BlockColumns()) * static_cast<std::size_t>(BlockRows()), 0);
-  freeCells_ = 0;
-  freeBlocks_ = 0;
   Resample(0, 0, width_ - 1, height_ - 1);
   for (std::size_t cell = 0; cell < cells_.size(); ++cell)
     if (cells_[cell] == 0) closed_.push_back(static_cast<std::int32_t>(cell));
   SpreadClearance();
   wallCells_ = cells_;
-  wallFreeCells_ = freeCells_;
   wallClearance_ = clearance_;
-  wallBlocks_ = blocks_;
-  wallFreeBlocks_ = freeBlocks_;
 }
 
 void TPlanningGrid::ClearSegments() {
   bits_ = walls_;
   cells_ = wallCells_;
-  freeCells_ = wallFreeCells_;
   clearance_ = wallClearance_;
-  blocks_ = wallBlocks_;
-  freeBlocks_ = wallFreeBlocks_;
   closed_.clear();
 }
 
@@ -194,17 +185,7 @@ void TPlanningGrid::Resample(std::int32_t gx0, std::int32_t gy0, std::int32_t gx
       for (std::int32_t gy = r * kCell; gy < (r + 1) * kCell; ++gy) closed |= bits_[static_cast<std::size_t>(gy) * words_ + word] >> shift;
       const std::uint8_t free = (closed & ((std::uint64_t{1} << kCell) - 1)) == 0 ? 1 : 0;
       if (free == 0 && cell != 0) closed_.push_back(r * columns_ + c);
-      freeCells_ += free - cell;
       cell = free;
-    }
-  for (std::int32_t br = r0 / 2; br <= r1 / 2; ++br)
-    for (std::int32_t bc = c0 / 2; bc <= c1 / 2; ++bc) {
-      const std::size_t top = static_cast<std::size_t>(2 * br) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(2 * bc);
-      const std::size_t below = top + static_cast<std::size_t>(columns_);
-      const std::uint8_t free = cells_[top] & cells_[top + 1] & cells_[below] & cells_[below + 1];
-      std::uint8_t& block = blocks_[static_cast<std::size_t>(br) * static_cast<std::size_t>(BlockColumns()) + static_cast<std::size_t>(bc)];
-      freeBlocks_ += free - block;
-      block = free;
     }
 }
 

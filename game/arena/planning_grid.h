@@ -43,7 +43,8 @@ class TPlanningGrid {
   // trail patterns: a superset of what the hit rule finds at any tick.
   void AddSegment(const TSegment& segment);
 
-  // True when a vehicle whose corner is at (x, y) touches no wall and no segment added.
+  // True when a vehicle whose corner is at (x, y) stays on the map and touches no wall and no
+  // segment added.
   bool Free(std::int32_t x, std::int32_t y) const {
     const std::int32_t gx = x - origin_, gy = y - origin_;
     if (gx < 0 || gy < 0 || gx >= width_ || gy >= height_) return false;
@@ -68,26 +69,22 @@ class TPlanningGrid {
     return gy / kCell * columns_ + gx / kCell;
   }
   std::int32_t CellOf(double x, double y) const { return CellOf(TruncCoord(x), TruncCoord(y)); }
-  // How many cells are free (walls and segments counted).
-  std::int32_t FreeCells() const { return freeCells_; }
   // Cell steps (sideways and diagonal alike) from a cell to the nearest closed one, at most
   // kFarClearance.
   static constexpr std::uint8_t kFarClearance = 12;
   std::uint8_t Clearance(std::int32_t cell) const { return cell < 0 ? 0 : clearance_[static_cast<std::size_t>(cell)]; }
 
-  // Blocks of 2 x 2 cells, free when all four are: the grid a count of ground walks, where
-  // a passage is at least a block (32 corner positions) wide. Row by row, as the cells.
+  // Blocks of 2 x 2 cells, row by row as the cells: the grid a count of ground walks.
   static constexpr std::int32_t kBlock = 2 * kCell;
   std::int32_t BlockColumns() const { return columns_ / 2; }
   std::int32_t BlockRows() const { return rows_ / 2; }
-  bool BlockFree(std::int32_t block) const { return blocks_[static_cast<std::size_t>(block)] != 0; }
+  // The block of a corner position, or -1 outside the grid.
   std::int32_t BlockOf(std::int32_t x, std::int32_t y) const {
     const std::int32_t gx = x - origin_, gy = y - origin_;
     if (gx < 0 || gy < 0 || gx >= width_ || gy >= height_) return -1;
     return gy / kBlock * BlockColumns() + gx / kBlock;
   }
   std::int32_t BlockOf(double x, double y) const { return BlockOf(TruncCoord(x), TruncCoord(y)); }
-  std::int32_t FreeBlocks() const { return freeBlocks_; }
 
  private:
   void Stamp(const TReachShape& shape, std::int32_t x, std::int32_t y);
@@ -105,16 +102,10 @@ class TPlanningGrid {
   std::int32_t rows_ = 0;
   std::vector<std::uint8_t> wallCells_;
   std::vector<std::uint8_t> cells_;
-  std::int32_t wallFreeCells_ = 0;
-  std::int32_t freeCells_ = 0;
   std::vector<std::uint8_t> wallClearance_;
   std::vector<std::uint8_t> clearance_;
   std::vector<std::int32_t> closed_;  // cells closed since the clearance was last spread
   std::vector<std::int32_t> wave_;
-  std::vector<std::uint8_t> wallBlocks_;
-  std::vector<std::uint8_t> blocks_;
-  std::int32_t wallFreeBlocks_ = 0;
-  std::int32_t freeBlocks_ = 0;
   std::vector<TReachShape> segmentShapes_;
 };
 
