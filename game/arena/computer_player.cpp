@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/cos_table.h"
 #include "game/arena/planning_grid.h"
+#include "game/maps/map_facts.h"
 
 namespace quellrun {
 
@@ -52,9 +54,9 @@ namespace {
 // Weak: 24 ticks ahead, trails seen 9 ticks late, a plan kept for 8 ticks, whims, and no
 // last look before each tick.
 constexpr TPlayStyle kWeakStyle{6, 4, 2, 8, 0, false, false, 0, 9, 24, false, false};
-// Medium: 42 ticks ahead, the larger free region, walls followed, rivals expected to drive
-// straight on.
-constexpr TPlayStyle kMediumStyle{6, 7, 4, 3, 2, false, true, 0, 0, 0, true, true};
+// Medium: 42 ticks ahead, the larger free region, walls followed; rivals' trails are seen
+// only once laid.
+constexpr TPlayStyle kMediumStyle{6, 7, 4, 3, 2, false, false, 0, 0, 0, true, true};
 // Strong: 60 ticks ahead with a wider search, rivals expected to drive on or turn either
 // way, and the ground it reaches before them.
 constexpr TPlayStyle kStrongStyle{5, 12, 8, 3, 3, true, true, 40, 0, 0, true, true};
@@ -115,6 +117,31 @@ void TComputerPlayer::Prepare(const TArenaWorld& world) {
     for (std::int32_t column = 0; column < world.Columns(); ++column) mix(world.WallAt(column, row));
   if (grid_ && print == wallsPrint_) return;
   grid_ = std::make_unique<TPlanningGrid>(world);
+  // The walls by tile: 1 for a wall, 2 for one joined to the map's edge.
+  wallColumns_ = world.Columns();
+  wallRows_ = world.Rows();
+  walls_.assign(static_cast<std::size_t>(wallColumns_) * static_cast<std::size_t>(wallRows_), 0);
+  std::vector<std::int32_t> wave;
+  for (std::int32_t row = 0; row < wallRows_; ++row)
+    for (std::int32_t column = 0; column < wallColumns_; ++column) {
+      if (world.WallAt(column, row) == 0) continue;
+      const bool edge = row == 0 || column == 0 || row == wallRows_ - 1 || column == wallColumns_ - 1;
+      walls_[static_cast<std::size_t>(row * wallColumns_ + column)] = edge ? 2 : 1;
+      if (edge) wave.push_back(row * wallColumns_ + column);
+    }
+  while (!wave.empty()) {
+    const std::int32_t tile = wave.back();
+    wave.pop_back();
+    for (std::int32_t dr = -1; dr <= 1; ++dr)
+      for (std::int32_t dc = -1; dc <= 1; ++dc) {
+        const std::int32_t row = tile / wallColumns_ + dr, column = tile % wallColumns_ + dc;
+        if (row < 0 || column < 0 || row >= wallRows_ || column >= wallColumns_) continue;
+        std::uint8_t& wall = walls_[static_cast<std::size_t>(row * wallColumns_ + column)];
+        if (wall != 1) continue;
+        wall = 2;
+        wave.push_back(row * wallColumns_ + column);
+      }
+  }
   wallsPrint_ = print;
   const auto cells = static_cast<std::size_t>(grid_->Columns()) * static_cast<std::size_t>(grid_->Rows());
   danger_.assign(cells, kNever);
@@ -360,7 +387,7 @@ TSteer TComputerPlayer::Wish(const TVehicleState& v, std::uint32_t tick) {
   // Keep the nearest wall or trail on the chosen side, a little way off, and turn away from
   // what comes up ahead: laps laid so, each beside the last, leave no strips too narrow to
   // use. Distances are free corner positions, measured beside a point a little ahead.
-  constexpr std::int32_t kRange = 160, kKeep = 12, kAhead = 40, kFront = 136;
+  constexpr std::int32_t kRange = 160, kKeep = 12, kAhead = 64, kFront = 136;
   constexpr std::uint32_t kHalfTurn = 128 / kTurnPerTick;
   const TSteer toward = followSide_;
   const TSteer away = toward == TSteer::Left ? TSteer::Right : TSteer::Left;
@@ -414,10 +441,32 @@ void TComputerPlayer::Replan(const TVehicleState& self, std::uint32_t tick, std:
   root_ = self;
   planStart_ = tick;
   if (newRound_) {
-    // Follow the side where the walls are nearer.
-    const std::int32_t left = Room(self.X, self.Y, AddHeading(self.Turn, -64), 4096);
-    const std::int32_t right = Room(self.X, self.Y, AddHeading(self.Turn, 64), 4096);
-    followSide_ = left < right ? TSteer::Left : right < left ? TSteer::Right : (Random() & 1) ? TSteer::Left : TSteer::Right;
+    // Follow the side where the map's outer walls lie, so that laps close inwards; where
+    // both sides or neither meet them, the side where the walls are nearer.
+    const auto look = [&](std::int32_t turn, bool& outer) {
+      const double dx = 8 * TableCos(AddHeading(self.Turn, turn)), dy = 8 * TableSin(AddHeading(self.Turn, turn));
+      double x = self.X + 20, y = self.Y + 19;
+      for (std::int32_t d = 0; d < 8192; d += 8, x += dx, y += dy) {
+        const std::int32_t column = static_cast<std::int32_t>(std::floor(x / kTileSize)), row = static_cast<std::int32_t>(std::floor(y / kTileSize));
+        if (column < 0 || row < 0 || column >= wallColumns_ || row >= wallRows_) {
+          outer = true;
+          return d;
+        }
+        const std::uint8_t wall = walls_[static_cast<std::size_t>(row * wallColumns_ + column)];
+        if (wall != 0) {
+          outer = wall == 2;
+          return d;
+        }
+      }
+      outer = false;
+      return 8192;
+    };
+    bool leftOuter = false, rightOuter = false;
+    const std::int32_t left = look(-64, leftOuter), right = look(64, rightOuter);
+    if (leftOuter != rightOuter)
+      followSide_ = leftOuter ? TSteer::Left : TSteer::Right;
+    else
+      followSide_ = left < right ? TSteer::Left : right < left ? TSteer::Right : (Random() & 1) ? TSteer::Left : TSteer::Right;
     newRound_ = false;
     sideSeen_ = 0;
   }

@@ -18,8 +18,8 @@ class TPlanningGrid;
 struct TPlayStyle;
 
 // How well a computer opponent plays. Weak looks 0.4 s ahead, sees fresh trails 0.15 s late,
-// keeps a plan 8 ticks and wavers; Medium looks 0.7 s ahead, follows walls and its own trail,
-// keeps to the larger free region and expects rivals to drive straight on; Strong looks a
+// keeps a plan 8 ticks and wavers; Medium looks 0.7 s ahead, follows walls and its own trail
+// and keeps to the larger free region, but sees rivals' trails only once laid; Strong looks a
 // second ahead with a wider search, expects rivals to drive on or swerve, and takes the
 // ground it reaches before them.
 enum class TStrength : std::uint8_t { Weak, Medium, Strong };
@@ -80,6 +80,9 @@ class TComputerPlayer {
 
   std::unique_ptr<TPlanningGrid> grid_;
   std::uint64_t wallsPrint_ = 0;
+  std::vector<std::uint8_t> walls_;  // by tile: 1 a wall, 2 a wall joined to the map's edge
+  std::int32_t wallColumns_ = 0;
+  std::int32_t wallRows_ = 0;
   std::size_t synced_ = 0;  // world segments added to the grid
   TSegment lastSynced_;
   std::uint32_t lastTick_ = 0;
