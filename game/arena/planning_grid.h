@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // planning_grid.h -- the arena as a computer player plans in it: every place a vehicle's corner
-// may take without touching a wall or a trail segment, to the pixel, and a coarse grid of
-// 16-pixel cells over it for reachability and territory.
+// may take without touching a wall or a trail segment, to the pixel, and coarse cells of 16
+// (and blocks of 32) corner positions over it, for room around a place and for territory.
 #pragma once
 #include <cstdint>
 #include <span>
