@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "assets/embedded_assets.h"
 #include "game/arena/arena_world.h"
@@ -59,11 +60,15 @@ double BoundSeconds(const TArenaWorld& world) {
   return usable / (kVehicleSpeed * 14) / kTicksPerSecond;
 }
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+// Processor time the calling thread has used, to the nanosecond (POSIX's thread clock; the
+// time structure is whatever clock_gettime takes).
+template <class TTime>
+double ClockSeconds(int (*read)(clockid_t, TTime*)) {
+  TTime t{};
+  read(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double ThreadSeconds() { return ClockSeconds(&clock_gettime); }
 
 struct TEntrant {
   TStrength Strength;
@@ -176,7 +181,6 @@ int main(int argc, char** argv) {
   }
   TCosts costs;
   std::mutex lock;
-  const double started = ThreadSeconds();
   const auto wallStart = std::chrono::steady_clock::now();
 
   if (lone) {
@@ -300,6 +304,5 @@ int main(int argc, char** argv) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   std::printf("\n%.0f s on %d threads\n", wall, threads);
-  (void)started;
   return 0;
 }
