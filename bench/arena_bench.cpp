@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kMaps[] = {"arena", "crossroads", "duel", "fortress", "labyrinth", "tower"};
 constexpr TStrength kStrengths[] = {TStrength::Weak, TStrength::Medium, TStrength::Strong};
-constexpr const char* kStrengthNames[] = {"weak", "medium", "strong"};
+constexpr const char* kStrengthWords[] = {"weak", "medium", "strong"};
 constexpr std::uint32_t kLoneCap = 5 * 60 * kTicksPerSecond;  // a lone run stops after 5 minutes
 constexpr std::uint32_t kDuelCap = 3 * 60 * kTicksPerSecond;  // a duel still open then is a draw
 
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     for (std::size_t m = 0; m < maps.size(); ++m)
       for (int s = 0; s < 3; ++s)
         for (int r = 0; r < loneRuns; ++r) {
-          if (!strengthOnly.empty() && strengthOnly != kStrengthNames[s]) continue;
+          if (!strengthOnly.empty() && strengthOnly != kStrengthWords[s]) continue;
           jobs.push_back([&, m, s, r] {
             const TMap& map = maps[m];
             const std::vector<TEntrant> entrants{{kStrengths[s], static_cast<std::uint32_t>(1000 + r), map.Spawns[static_cast<std::size_t>(r) % map.Spawns.size()]}};
@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     const std::vector<double>& v = costs.ByStrength[s];
     double sum = 0;
     for (const double d : v) sum += d;
-    std::printf("%-8s %10zu %9.1f %9.1f %9.1f %9.1f\n", kStrengthNames[s], v.size(), v.empty() ? 0 : sum / static_cast<double>(v.size()),
+    std::printf("%-8s %10zu %9.1f %9.1f %9.1f %9.1f\n", kStrengthWords[s], v.size(), v.empty() ? 0 : sum / static_cast<double>(v.size()),
                 Quantile(v, 0.99), Quantile(v, 0.999), v.empty() ? 0 : *std::max_element(v.begin(), v.end()));
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -20,6 +20,7 @@
 #include "app/lobby/settings_page.h"
 #include "app/program/error_reporter.h"
 #include "app/program/program_icon.h"
+#include "game/arena/computer_player.h"
 #include "app/lobby/chat_form.h"
 #include "app/lobby/emulate.h"
 #include "net/l_net.h"
@@ -268,6 +269,14 @@ void TMainForm::StartArena(int colour) {
     for (const auto& [client, keys] : launch->Clients)
       setup.Clients.push_back(TArenaClientSeat{static_cast<std::uint8_t>(client.Colour), client.Name,
                                                NetDestination(client.Address), keys});
+    // Each computer opponent plays at the chosen strength, its choices its own (seeded by the
+    // game and its colour).
+    for (const TPlayer& computer : computers) {
+      const auto self = static_cast<std::uint8_t>(computer.Colour);
+      setup.Computers.push_back(TArenaComputerSeat{
+          self, computer.Name,
+          std::make_shared<TComputerPlayer>(self, session_->Host().Strength, launch->GameId * 0x9E3779B9u + self)});
+    }
     const TLobbyState& lobby = session_->Lobby();
     for (int e = 1; e <= lobby.SpawnCount; ++e) setup.Spawns.push_back(lobby.SpawnTable[static_cast<std::size_t>(e)]);
     game_->StartArenaHost(std::move(setup));

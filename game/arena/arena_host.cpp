@@ -288,7 +288,7 @@ void TArenaHost::NextRound(std::uint32_t nowMs) {
   }
   StartRound(match_, static_cast<std::uint16_t>(round_ + 1));
   stepped_ = 0;
-  for (const TArenaComputerSeat& seat : setup_.Computers) seat.Driver->NewRound();
+  for (const TArenaComputerSeat& seat : setup_.Computers) seat.Driver->NewRound(world_);
   phase_ = TArenaPhase::Countdown;
   phaseMs_ = nowMs + kCountdownMs;
 }
@@ -321,7 +321,7 @@ void TArenaHost::StartMatch(std::uint32_t nowMs) {
   }
   StartRound(match_, 1);
   stepped_ = 0;
-  for (const TArenaComputerSeat& seat : setup_.Computers) seat.Driver->NewRound();
+  for (const TArenaComputerSeat& seat : setup_.Computers) seat.Driver->NewRound(world_);
   phase_ = TArenaPhase::Countdown;
   phaseMs_ = nowMs + kCountdownMs;
 }

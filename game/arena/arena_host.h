@@ -15,25 +15,9 @@
 #include <vector>
 
 #include "game/arena/arena_side.h"
+#include "game/arena/computer_driver.h"
 
 namespace quellrun {
-
-// Another vehicle as a computer player may see it: where it is now, never the steering to come.
-struct TRival {
-  std::uint8_t Player = 0;
-  TVehicleState Vehicle;
-};
-
-// What steers a computer player: each tick, from the world as the host holds it.
-class TComputerDriver {
- public:
-  virtual ~TComputerDriver() = default;
-  // A new round begins (the world has no segments again).
-  virtual void NewRound() {}
-  // The steering of round tick `tick` for a vehicle at `self` (its state after tick - 1).
-  virtual TSteer Decide(const TArenaWorld& world, const TVehicleState& self, std::uint32_t tick,
-                        std::span<const TRival> rivals) = 0;
-};
 
 struct TArenaClientSeat {
   std::uint8_t Player = 0;

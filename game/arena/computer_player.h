@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/arena/arena_world.h"
+#include "game/arena/computer_driver.h"
+#include "game/arena/computer_strength.h"
 #include "game/rules.h"
 
 namespace quellrun {
@@ -17,25 +19,17 @@ namespace quellrun {
 class TPlanningGrid;
 struct TPlayStyle;
 
-// How well a computer opponent plays. Weak looks 0.4 s ahead, sees fresh trails 0.15 s late,
-// keeps a plan 8 ticks and wavers; Medium looks 0.7 s ahead, follows walls and its own trail
-// and keeps to the larger free region, but sees rivals' trails only once laid; Strong looks a
-// second ahead with a wider search, expects rivals to drive on or swerve, and takes the
-// ground it reaches before them.
-enum class TStrength : std::uint8_t { Weak, Medium, Strong };
-
-// Another vehicle as an opponent may see it: where it is now, never the steering it will use.
-struct TRival {
-  std::uint8_t Player = 0;
-  TVehicleState Vehicle;
-};
-
-class TComputerPlayer {
+// How the strengths play: Weak looks 0.4 s ahead, sees fresh trails 0.15 s late, keeps a plan
+// 8 ticks and wavers; Medium looks 0.7 s ahead, follows walls and its own trail and keeps to
+// the larger free region, but sees rivals' trails only once laid; Strong looks a second ahead
+// with a wider search, expects rivals to drive on or swerve, and takes the ground it reaches
+// before them.
+class TComputerPlayer final : public TComputerDriver {
  public:
   // The opponent drives vehicle `self` (its colour, the owner of its segments). The same seed
   // and the same inputs give the same steering.
   TComputerPlayer(std::uint8_t self, TStrength strength, std::uint32_t seed);
-  ~TComputerPlayer();
+  ~TComputerPlayer() override;
   TComputerPlayer(TComputerPlayer&&) noexcept;
   TComputerPlayer& operator=(TComputerPlayer&&) noexcept;
 
@@ -44,11 +38,13 @@ class TComputerPlayer {
   // and the rivals' vehicles still driving. Only reads the world. A tick that is not later
   // than the last one asked for starts a new round; segments the judge takes back are
   // forgotten.
-  TSteer Decide(const TArenaWorld& world, const TVehicleState& self, std::uint32_t tick, std::span<const TRival> rivals);
+  TSteer Decide(const TArenaWorld& world, const TVehicleState& self, std::uint32_t tick,
+                std::span<const TRival> rivals) override;
 
   // Reads the walls of a round's world ahead of its first tick, so that the first decision
   // costs no more than the others. Decide does it itself when it meets walls not read yet.
   void Prepare(const TArenaWorld& world);
+  void NewRound(const TArenaWorld& world) override { Prepare(world); }
 
   std::uint8_t Self() const { return self_; }
   TStrength Strength() const { return strength_; }
