@@ -30,14 +30,15 @@ QString Read(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// A 48 x 48 field walled all round, four spawn points down column 6, rows 10 to 34: room to
-// circle either way from each, and a long way right to the wall.
-bool WriteField(const QString& dir) {
+// A 48 x 48 field walled all round, spawn points down column 6 every 8 rows from row 10 (four,
+// or with `five` one more at row 42): room to circle either way from each, and a long way
+// right to the wall.
+bool WriteField(const QString& dir, bool five = false) {
   QString text = "47\n47\n";
   for (int row = 0; row < 48; ++row) {
     QString line(48, row == 0 || row == 47 ? QChar('#') : QChar(' '));
     line[0] = line[47] = QChar('#');
-    if (row == 10 || row == 18 || row == 26 || row == 34) line[6] = QChar('A');
+    if (row == 10 || row == 18 || row == 26 || row == 34 || (five && row == 42)) line[6] = QChar('A');
     text += line + "\n";
   }
   QDir().mkpath(dir + "/maps");
@@ -140,6 +141,55 @@ TEST(ArenaMatchMultiHost, AWholeMatchAndThenAnotherFromTheLobbyWithAPlayerWhoJoi
   // The host's log holds both games: the first match's rounds, then the second's.
   EXPECT_TRUE(hostRecord.startsWith(records["host"])) << hostRecord.left(200).toStdString();
   EXPECT_EQ(Results(cidRecord), Results(hostRecord.mid(records["host"].size())));
+}
+
+TEST(ArenaMatchMultiHost, AHostWithThreeComputerOpponentsAndAClientPlaysAMatchToItsEnd) {
+  QUELLRUN_REQUIRE_NAMESPACE_HOSTS();
+  TNamespaceNetwork net;
+  bool ok = net.AddBridge("qcbr0");
+  for (int h = 1; h <= 2 && ok; ++h)
+    ok = net.AddHost("qchost" + std::to_string(h)) && net.Link("qchost" + std::to_string(h), "qcbr0", "qcv" + std::to_string(h),
+                                                               "qcp" + std::to_string(h), Address(h).toStdString() + "/24", true);
+  ASSERT_TRUE(ok) << "could not make the namespace hosts";
+  QTemporaryDir work;
+  ASSERT_TRUE(WriteField(work.path(), true));
+  const QStringList offscreen = {"QT_QPA_PLATFORM=offscreen"};
+  TLobby host("qchost1", work.path(), offscreen), ann("qchost2", work.path(), offscreen);
+  ASSERT_TRUE(host.Started() && ann.Started());
+
+  // One point per opponent: with five players the target is 4. Three weak computer opponents.
+  host.Do({"set", "Points", "1"});
+  host.Do({"set", "Computers", "3"});
+  host.Do({"pick", "Strength", "Слабый"});
+  ASSERT_TRUE(CreateGame(host, "field.map", "Хозяин", "Красный", true));
+  ASSERT_TRUE(JoinGame(ann, "Хозяин", Address(1), "Ann", "Серый"));
+  // The opponents are in both users lists, named as computers, each in a colour of its own.
+  const QString rows = host.WaitFor({"rows", "Users"}, [](const QString& r) { return r.count('\t') == 4; });
+  EXPECT_EQ(rows.count("Компьютер "), 3) << rows.toStdString();
+  const QString annRows = ann.WaitFor({"rows", "ServUsers"}, [](const QString& r) { return r.count("Компьютер ") == 3; });
+  EXPECT_EQ(annRows.count("Компьютер "), 3) << annRows.toStdString();
+  host.Do({"click", "Start"});
+
+  // Ann circles into her own trail every round and the host drives into the far wall: the
+  // computers play the rounds out among themselves, and one of them wins the match.
+  for (TLobby* p : {&host, &ann})
+    ASSERT_TRUE(p->WaitFor({"arena"}, [](const QString& r) { return r.startsWith("1 1 1 "); }, 20000).startsWith("1 1 1 "));
+  ann.Do({"drive", "Left", "down"});
+  for (TLobby* p : {&host, &ann}) {
+    const QString over = p->WaitFor({"arena"}, [](const QString& r) { return r.startsWith("4 "); }, 240000);
+    ASSERT_TRUE(over.startsWith("4 1 ")) << over.toStdString();
+    EXPECT_EQ(over.section(' ', 5, 5), "4");
+    const int winner = over.section(' ', 6, 6).toInt();
+    EXPECT_TRUE(winner >= 0 && winner < 8 && winner != 0) << over.toStdString();
+  }
+  const QString players = host.Do({"arenaplayers"});
+  EXPECT_EQ(players.count("Компьютер "), 3) << players.toStdString();
+  host.Do({"gamelog", work.filePath("host.record")});
+  ann.Do({"gamelog", work.filePath("ann.record")});
+  const QString record = Read(work.filePath("host.record"));
+  const QStringList results = Results(record);
+  EXPECT_GE(results.filter(QRegularExpression("^round ")).size(), 1) << record.toStdString();
+  EXPECT_EQ(Read(work.filePath("ann.record")).toStdString(), record.toStdString());
 }
 
 int main(int argc, char** argv) {
