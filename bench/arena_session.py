@@ -11,8 +11,11 @@ Run as root inside a network namespace of its own, from the repository root, aft
   unshare --net --mount --propagation private -- sh -c \
     'ip link set lo up; mkdir -p /run/netns; mount -t tmpfs x /run/netns; \
      python3 bench/arena_session.py --players 4 --seconds 120'
-Options: --loss (one tenth of the arena's datagrams dropped by nftables in every host) and
---delay MS:JITTER (held back in the programs). Nothing leaves the namespace.
+Options: --loss (one tenth of the arena's datagrams dropped by nftables in every host),
+--delay MS:JITTER (held back in the programs), --computers N and --strength NAME (computer
+opponents on the host, which starts another match whenever one ends), --map NAME (a shipped
+map instead of the open field). Nothing leaves the namespace. The soak of eight players:
+  ... python3 bench/arena_session.py --players 1 --computers 7 --map fortress.map --seconds 600
 """
 import argparse, os, random, shutil, statistics, subprocess, sys, tempfile, time
 
@@ -54,6 +57,12 @@ class Program:
         fields = open(f"/proc/{self.p.pid}/stat").read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+    def rss_mib(self):
+        for line in open(f"/proc/{self.p.pid}/status"):
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+        return 0.0
+
     def ticks(self):
         return int(self.do("game").split()[0])
 
@@ -65,6 +74,9 @@ def main():
     ap.add_argument("--loss", action="store_true")
     ap.add_argument("--delay", default="")
     ap.add_argument("--screen", default="640x512x24")
+    ap.add_argument("--computers", type=int, default=0, help="computer opponents on the host")
+    ap.add_argument("--map", default="", help="a shipped map (maps/NAME) instead of the open field")
+    ap.add_argument("--strength", default="Сильный")
     args = ap.parse_args()
 
     names = ["Host", "Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"][: args.players]
@@ -83,11 +95,16 @@ def main():
 
     work = tempfile.mkdtemp()
     os.mkdir(os.path.join(work, "maps"))
-    # An open field (no walls) with a spawn point every 4 rows: the vehicles drive on and on.
-    with open(os.path.join(work, "maps", "open.map"), "w") as f:
-        rows = 4 * args.players
-        # Square, so the lobby's and the level's readings of the two header numbers agree.
-        f.write(f"{rows - 1}\n{rows - 1}\n" + "".join("A\n" if r % 4 == 0 else " \n" for r in range(rows)))
+    if args.map:
+        shutil.copy(os.path.join("maps", args.map), os.path.join(work, "maps", args.map))
+        map_name = args.map
+    else:
+        # An open field (no walls) with a spawn point every 4 rows: the vehicles drive on and on.
+        map_name = "open.map"
+        with open(os.path.join(work, "maps", "open.map"), "w") as f:
+            rows = 4 * (args.players + args.computers)
+            # Square, so the lobby's and the level's readings of the two header numbers agree.
+            f.write(f"{rows - 1}\n{rows - 1}\n" + "".join("A\n" if r % 4 == 0 else " \n" for r in range(rows)))
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", args.screen],
                             stdout=subprocess.PIPE, text=True)
     display = ":" + xvfb.stdout.readline().strip()
@@ -95,7 +112,10 @@ def main():
     try:
         programs = [Program(f"qmhost{h}", work, display) for h in range(1, args.players + 1)]
         host = programs[0]
-        host.do("pick", "Maps", "open.map")
+        if args.computers:
+            host.do("set", "Computers", str(args.computers))
+            host.do("pick", "Strength", args.strength)
+        host.do("pick", "Maps", map_name)
         host.do("type", "ServerName", names[0])
         host.do("pick", "ColorBox", colours[0])
         host.do("click", "Make")
@@ -108,7 +128,7 @@ def main():
             p.wait_for(["text", "Samples2"], lambda r: r == "Запрос принят. Выберите цвет")
             p.do("pick", "ClientColor", colours[i])
             p.do("click", "ConnectB")
-        host.wait_for(["rows", "Users"], lambda r: r.count("\t") == args.players - 1)
+        host.wait_for(["rows", "Users"], lambda r: r.count("\t") == args.players + args.computers - 1)
         if args.delay:
             for p in programs:
                 p.do("arenadelay", args.delay)
@@ -119,6 +139,8 @@ def main():
         start = time.time()
         t0 = [p.ticks() for p in programs]
         c0 = [p.cpu_seconds() for p in programs]
+        m0 = [p.rss_mib() for p in programs]
+        matches_started = 1
         rates = [[] for _ in programs]
         last = list(t0)
         lastt = start
@@ -135,6 +157,10 @@ def main():
             time.sleep(0.1)
             p.do("drive", "Right" if key == "Left" else "Left", "up")
             time.sleep(1.7)
+            # After a match the host starts another at once.
+            if host.do("arena").startswith("4 "):
+                host.do("gamekey", "Space")
+                matches_started += 1
             if time.time() - lastt >= 10:
                 now = time.time()
                 ticks = [q.ticks() for q in programs]
@@ -144,16 +170,21 @@ def main():
         elapsed = time.time() - start
         t1 = [p.ticks() for p in programs]
         c1 = [p.cpu_seconds() for p in programs]
+        m1 = [p.rss_mib() for p in programs]
+        state = host.do("arena").split()
         laid, made, starts = {}, [], {}
-        print(f"players {args.players}, {elapsed:.0f} s, screen {args.screen}, loss {'10%' if args.loss else 'none'}, "
-              f"delay {args.delay or 'none'}")
+        print(f"players {args.players}, computers {args.computers} ({args.strength}), {elapsed:.0f} s, screen {args.screen}, "
+              f"loss {'10%' if args.loss else 'none'}, delay {args.delay or 'none'}; "
+              f"{matches_started} matches begun, at match {state[1]} round {state[2]} at the end")
         for k, p in enumerate(programs):
             stats = p.do("arenastats", os.path.join(work, f"times{k}")).split()
             datagrams, sent_bytes, largest, self = int(stats[0]), int(stats[1]), int(stats[2]), stats[4]
             rate = (t1[k] - t0[k]) / elapsed
-            print(f"  {names[k]:5} ticks/s {rate:6.2f} (10 s windows {min(rates[k]):.2f}..{max(rates[k]):.2f}), "
+            print(f"  {names[k]:5} ticks/s {rate:6.2f} (10 s windows {min(rates[k]):.2f}..{max(rates[k]):.2f}, "
+                  f"{sum(r < 59.0 for r in rates[k])} of {len(rates[k])} below 59), "
                   f"CPU {(c1[k] - c0[k]) / elapsed * 100:5.1f} %, sent {datagrams / elapsed:6.1f} datagrams/s "
-                  f"{sent_bytes / elapsed / 1024:6.1f} KiB/s, largest {largest} B")
+                  f"{sent_bytes / elapsed / 1024:6.1f} KiB/s, largest {largest} B, "
+                  f"memory {m0[k]:.1f} -> {m1[k]:.1f} MiB")
             # Every program's clock is the machine's monotonic one: times compare across programs.
             for line in open(os.path.join(work, f"times{k}")):
                 f = line.split()

@@ -136,13 +136,13 @@ struct ArenaPlay : ::testing::Test {
     host = std::make_unique<TPlayer>(kHostAddr, wire, clock);
     client = std::make_unique<TPlayer>(kClientAddr, wire, clock);
   }
-  void StartBoth(const char* map = "field.map") {
+  void StartBoth(const char* map = "field.map", const char* hostName = "Хозяин") {
     host->w.Start(kHost, 64, 96, map);
     client->w.Start(kClient, 64, 256, map);
     TArenaHostSetup setup;
     setup.GameId = kGame;
     setup.Self = kHost;
-    setup.SelfName = "Хозяин";
+    setup.SelfName = hostName;
     setup.Clients.push_back(TArenaClientSeat{kClient, "Гость", kClientAddr, keys});
     setup.Spawns = kSpawns;
     host->w.StartArena(std::make_unique<TArenaHost>(setup, host->w.ArenaWorld(), clock.Milliseconds()), host->link);
@@ -268,6 +268,30 @@ TEST_F(ArenaPlay, EachPlayerHearsTheCountdownTheStartTheExplosionsWhereTheyAreAn
   EXPECT_NEAR(dy, c.Y + 19 - (512 - view.Y), 16);
   EXPECT_GT(std::hypot(dx, dy), 40);
   EXPECT_EQ(std::vector<std::string>(h.begin() + 6, h.end()), (std::vector<std::string>{"round end", "quiet"}));
+}
+
+TEST_F(ArenaPlay, AWinnersLongNameIsMadeSmallerToFitTheScreenOnADarkPanel) {
+  const std::string name(40, 'W');  // 40 x 0.6 x 102 pixels: 2448, too wide at the winner's size
+  StartBoth("field.map", name.c_str());
+  client->Key(vk::Left, true);
+  host->Key(vk::Right, true);
+  Ticks(250);
+  host->Key(vk::Right, false);
+  ASSERT_TRUE(Until([&] { return client->w.Arena()->Side().Phase() == TArenaPhase::RoundOver; }));
+  Ticks(2);
+  for (TPlayer* p : {host.get(), client.get()}) {
+    const std::vector<TOverlayItem>& drawn = p->text.Drawn;
+    ASSERT_GE(drawn.size(), 2u);
+    const TOverlayItem& caption = drawn.back();
+    ASSERT_EQ(caption.Text, name);
+    const std::int32_t w = p->text.TextWidth(caption.Text, caption.PixelSize, caption.Bold);
+    EXPECT_LE(w, 1280 - 2 * 40);
+    EXPECT_GT(w, 1280 * 3 / 4);  // no smaller than it needs to be
+    const TOverlayItem& panel = drawn[drawn.size() - 2];
+    EXPECT_EQ(panel.Kind, TOverlayItem::TKind::Panel);
+    EXPECT_LE(panel.Box.Left, 640 - w / 2);
+    EXPECT_GE(panel.Box.Right, 640 + w / 2);
+  }
 }
 
 TEST_F(ArenaPlay, ANoticeIsDrawnOverTheFrameWithoutAnArena) {

@@ -5,7 +5,8 @@ add_executable(lobby_driver ${CMAKE_CURRENT_SOURCE_DIR}/lobby_driver.cpp)
 target_include_directories(lobby_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
 target_link_libraries(lobby_driver PRIVATE quellrun_app Qt6::Test)
 foreach(test lobby_multihost_test lobby_two_lans_test arena_multihost_test arena_match_multihost_test lobby_game_xvfb_test
-             app_game_form_xvfb_test app_game_choices_xvfb_test app_game_sound_xvfb_test)
+             app_game_form_xvfb_test app_game_choices_xvfb_test app_game_sound_xvfb_test
+             app_arena_match_xvfb_test)
   if(TARGET ${test})
     add_dependencies(${test} lobby_driver)
     target_compile_definitions(${test} PRIVATE LOBBY_DRIVER="$<TARGET_FILE:lobby_driver>")

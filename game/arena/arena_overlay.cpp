@@ -12,6 +12,8 @@ namespace {
 constexpr TColor kLight = MakeColor(240, 240, 240);
 constexpr TColor kDim = MakeColor(170, 170, 170);
 constexpr TColor kGrey = MakeColor(140, 140, 140);
+// No line is made smaller than this to fit.
+constexpr std::int32_t kSmallestText = 12;
 
 TOverlayItem Text(TRect box, std::string text, std::int32_t size, TColor colour, bool centre = false, bool bold = false) {
   TOverlayItem item;
@@ -93,55 +95,74 @@ std::vector<TOverlayItem> ArenaOverlay(const TArenaSide& side, std::uint32_t now
                          r.Lost ? kGrey : kLight, false, true));
   }
 
-  // The middle of the screen.
+  // The middle of the screen: lines centred across it, each made smaller where it would not
+  // fit between the margins (a long name), on a dark panel that keeps them readable over
+  // the trails.
   const std::int32_t big = std::max(24, height / 10), medium = std::max(16, height / 24);
-  const TRect centre{0, height / 2 - height / 8, width, height / 2 + height / 8};
+  const std::int32_t room = width - 2 * std::max(margin, width / 32);
+  std::vector<TOverlayItem> block;
+  std::int32_t blockWidth = 0;
+  const auto say = [&](std::int32_t top, std::int32_t bottom, std::string words, std::int32_t wanted, TColor colour, bool bold) {
+    std::int32_t pixels = wanted;
+    for (int k = 0; k < 8; ++k) {
+      const std::int32_t w = text.TextWidth(words, pixels, bold);
+      if (w <= room || pixels <= kSmallestText) break;
+      pixels = std::max(kSmallestText, std::min(pixels - 1, static_cast<std::int32_t>(std::int64_t{pixels} * room / w)));
+    }
+    blockWidth = std::max(blockWidth, text.TextWidth(words, pixels, bold));
+    block.push_back(Text({0, top, width, bottom}, std::move(words), pixels, colour, true, bold));
+  };
+  const std::int32_t centreTop = height / 2 - height / 8, centreBottom = height / 2 + height / 8;
   const auto nameOf = [&](std::uint8_t player) {
     const TArenaPlayer* p = side.Player(player);
     return p != nullptr ? p->Name : std::string("?");
   };
-  if (hostLost) {
-    items.push_back(Text(centre, "Нет связи с сервером", medium, kLight, true, true));
-    return items;
-  }
-  switch (side.Phase()) {
+  switch (hostLost ? TArenaPhase::Closed : side.Phase()) {
     case TArenaPhase::Joining:
-      items.push_back(Text(centre, "Ждём игроков…", medium, kLight, true, true));
+      say(centreTop, centreBottom, "Ждём игроков…", medium, kLight, true);
       break;
     case TArenaPhase::Countdown:
-      if (const int n = side.Countdown(nowMs); n > 0) items.push_back(Text(centre, std::to_string(n), big, kLight, true, true));
+      if (const int n = side.Countdown(nowMs); n > 0) say(centreTop, centreBottom, std::to_string(n), big, kLight, true);
       break;
     case TArenaPhase::Running:
       break;
     case TArenaPhase::RoundOver: {
       const TRoundResult& r = side.Result();
-      if (r.Outcome == TRoundOutcome::Draw) items.push_back(Text(centre, "Ничья", big, kLight, true, true));
-      if (r.Outcome == TRoundOutcome::Winner)
-        items.push_back(Text(centre, nameOf(r.Winner), big, PlayerColour(main, r.Winner), true, true));
+      if (r.Outcome == TRoundOutcome::Draw) say(centreTop, centreBottom, "Ничья", big, kLight, true);
+      if (r.Outcome == TRoundOutcome::Winner) say(centreTop, centreBottom, nameOf(r.Winner), big, PlayerColour(main, r.Winner), true);
       break;
     }
     case TArenaPhase::MatchOver: {
       // The winner large, and the final table beneath.
-      const TRect top{0, height / 4 - big, width, height / 4 + big};
       if (const std::optional<std::uint8_t> winner = side.MatchWinner())
-        items.push_back(Text(top, "Победа: " + nameOf(*winner), big, PlayerColour(main, *winner), true, true));
+        say(height / 4 - big, height / 4 + big, "Победа: " + nameOf(*winner), big, PlayerColour(main, *winner), true);
       std::int32_t y = height / 4 + big + medium;
       for (const TRow& r : rows) {
-        items.push_back(Text({0, y, width, y + medium * 3 / 2}, r.Player->Name + " — " + std::to_string(r.Player->Score), medium,
-                             PlayerColour(main, r.Player->Player), true, r.Player->Player == side.Self()));
+        say(y, y + medium * 3 / 2, r.Player->Name + " — " + std::to_string(r.Player->Score), medium, PlayerColour(main, r.Player->Player),
+            r.Player->Player == side.Self());
         y += medium * 3 / 2;
       }
       y += medium;
       if (side.IsHost()) {
-        items.push_back(Text({0, y, width, y + medium * 3 / 2}, "Пробел — ещё матч", medium, kLight, true));
+        say(y, y + medium * 3 / 2, "Пробел — ещё матч", medium, kLight, false);
         y += medium * 3 / 2;
       }
-      items.push_back(Text({0, y, width, y + medium * 3 / 2}, "Esc — в лобби", medium, kLight, true));
+      say(y, y + medium * 3 / 2, "Esc — в лобби", medium, kLight, false);
       break;
     }
     case TArenaPhase::Closed:
-      items.push_back(Text(centre, "Сервер закрыл игру", medium, kLight, true, true));
+      say(centreTop, centreBottom, hostLost ? "Нет связи с сервером" : "Сервер закрыл игру", medium, kLight, true);
       break;
+  }
+  if (!block.empty()) {
+    // A big line's box is taller than its letters: the panel hugs the letters.
+    const TOverlayItem& first = block.front();
+    const TOverlayItem& last = block.back();
+    const std::int32_t top = (first.Box.Top + first.Box.Bottom) / 2 - first.PixelSize * 3 / 4;
+    const std::int32_t bottom = (last.Box.Top + last.Box.Bottom) / 2 + last.PixelSize * 3 / 4;
+    const std::int32_t half = std::min(width / 2, blockWidth / 2 + 2 * margin);
+    items.push_back(Panel({width / 2 - half, top, width / 2 + half, bottom}, MakeColor(0, 0, 0), 170));
+    items.insert(items.end(), block.begin(), block.end());
   }
   return items;
 }
