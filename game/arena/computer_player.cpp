@@ -31,6 +31,10 @@ struct TPlayStyle {
   std::uint32_t Noise;       // random spread added to a first steering's worth
   bool Reflex;               // the next tick checked by the hit rule itself
   bool Follow;               // keeps walls and trails close on one side, spiralling inwards
+  std::int32_t Keep;         // ... this many free corner positions off
+  std::int32_t Front;        // ... turning away from what comes up this far ahead
+  std::int32_t Spare;        // first steerings whose ground is short of the most by less than
+                             // 1/Spare of the open blocks count as good as the best
 };
 
 struct TComputerPlayer::TNode {
@@ -53,13 +57,15 @@ namespace {
 
 // Weak: 24 ticks ahead, trails seen 9 ticks late, a plan kept for 8 ticks, whims, and no
 // last look before each tick.
-constexpr TPlayStyle kWeakStyle{6, 4, 2, 8, 0, false, false, 0, 9, 24, false, false};
+constexpr TPlayStyle kWeakStyle{6, 4, 2, 8, 0, false, false, 0, 9, 24, false, false, 12, 136, 10};
 // Medium: 42 ticks ahead, the larger free region, walls followed; rivals' trails are seen
 // only once laid.
-constexpr TPlayStyle kMediumStyle{6, 7, 4, 3, 2, false, false, 0, 0, 0, true, true};
+constexpr TPlayStyle kMediumStyle{6, 7, 4, 3, 2, false, false, 0, 0, 0, true, true, 12, 136, 10};
 // Strong: 60 ticks ahead with a wider search, rivals expected to drive on or turn either
-// way, and the ground it reaches before them.
-constexpr TPlayStyle kStrongStyle{5, 12, 8, 3, 3, true, true, 40, 0, 0, true, true};
+// way, and the ground it reaches before them; its laps lie closer, and it turns from what
+// lies ahead later, so that corners waste less, and it keeps to its laps unless they cost
+// a fifth of the open ground.
+constexpr TPlayStyle kStrongStyle{5, 12, 8, 3, 3, true, true, 40, 0, 0, true, true, 8, 90, 5};
 
 // A vehicle cannot meet its own segments within this many ticks: the quickest way back, a
 // full circle, takes longer (the first touch comes after 78 ticks).
@@ -387,18 +393,19 @@ TSteer TComputerPlayer::Wish(const TVehicleState& v, std::uint32_t tick) {
   // Keep the nearest wall or trail on the chosen side, a little way off, and turn away from
   // what comes up ahead: laps laid so, each beside the last, leave no strips too narrow to
   // use. Distances are free corner positions, measured beside a point a little ahead.
-  constexpr std::int32_t kRange = 160, kKeep = 12, kAhead = 64, kFront = 136;
+  constexpr std::int32_t kRange = 160, kAhead = 64;
+  const std::int32_t keep = style_->Keep, front = style_->Front;
   constexpr std::uint32_t kHalfTurn = 128 / kTurnPerTick;
   const TSteer toward = followSide_;
   const TSteer away = toward == TSteer::Left ? TSteer::Right : TSteer::Left;
-  if (Room(v.X, v.Y, v.Turn, kFront) < kFront) return away;
+  if (Room(v.X, v.Y, v.Turn, front) < front) return away;
   const double ax = v.X + kAhead * TableCos(v.Turn), ay = v.Y + kAhead * TableSin(v.Turn);
   const std::int32_t beside = Room(ax, ay, AddHeading(v.Turn, toward == TSteer::Left ? -64 : 64), kRange);
   // Round the end of a wall, for half a turn at most; with none in sight, straight on.
   if (beside >= kRange) return tick - sideSeen_ <= kHalfTurn ? toward : TSteer::Straight;
   sideSeen_ = tick;
-  if (beside > kKeep + 4) return toward;
-  if (beside < kKeep - 4) return away;
+  if (beside > keep + 4) return toward;
+  if (beside < keep - 4) return away;
   return TSteer::Straight;
 }
 
@@ -493,7 +500,7 @@ void TComputerPlayer::Replan(const TVehicleState& self, std::uint32_t tick, std:
     }
     bestGround = std::max(bestGround, group.Ground);
   }
-  const std::int32_t tolerance = std::max<std::int32_t>(2, openBlocks_ / 10);
+  const std::int32_t tolerance = std::max<std::int32_t>(2, openBlocks_ / style_->Spare);
   std::array<bool, 3> allowed{};
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const TGroup& group = groups[g];
