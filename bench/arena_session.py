@@ -12,7 +12,7 @@ Run as root inside a network namespace of its own, from the repository root, aft
     'ip link set lo up; mkdir -p /run/netns; mount -t tmpfs x /run/netns; \
      python3 bench/arena_session.py --players 4 --seconds 120'
 Options: --loss (one tenth of the arena's datagrams dropped by nftables in every host),
---delay MS:JITTER (held back in the programs), --computers N and --strength NAME (computer
+--delay MS:JITTER (held back in the programs), --sound on|off, --computers N and --strength NAME (computer
 opponents on the host, which starts another match whenever one ends), --map NAME (a shipped
 map instead of the open field). Nothing leaves the namespace. The soak of eight players:
   ... python3 bench/arena_session.py --players 1 --computers 7 --map fortress.map --seconds 600
@@ -76,6 +76,8 @@ def main():
     ap.add_argument("--screen", default="640x512x24")
     ap.add_argument("--computers", type=int, default=0, help="computer opponents on the host")
     ap.add_argument("--map", default="", help="a shipped map (maps/NAME) instead of the open field")
+    ap.add_argument("--sound", choices=["on", "off"], default="on",
+                    help="the game's sound (to SDL's dummy output unless SDL_AUDIODRIVER names another)")
     ap.add_argument("--strength", default="Сильный")
     args = ap.parse_args()
 
@@ -132,6 +134,8 @@ def main():
         if args.delay:
             for p in programs:
                 p.do("arenadelay", args.delay)
+        for p in programs:
+            p.do("check", "SoundOn", "1" if args.sound == "on" else "0")
         host.do("click", "Start")
         for p in programs:
             p.wait_for(["game"], lambda r: int(r.split()[0]) > 0)

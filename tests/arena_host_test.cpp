@@ -4,6 +4,7 @@
 // disagree still meet on the host's timeline; the judge's word stands when the host vanishes,
 // when an outage heals, and when explosions come close together.
 #include <algorithm>
+#include <map>
 
 #include "arena_net.h"
 
@@ -301,7 +302,16 @@ TEST(ArenaHost, ClocksThatDisagreeMeetOnTheHostsTimelineAndCloseExplosionsAreOrd
     SCOPED_TRACE(apart);
     TArenaNet net({{1, 7000}, {2, -4000}}, [] { return WalledField(30, 20); }, {{26, 3}, {2 + apart, 9}, {2, 15}}, 3);
     net.Impairment.MaxDelayMs = 30;
-    ASSERT_TRUE(net.Until([&] { return net.host->Phase() == TArenaPhase::Running; }));
+    // Every machine begins the round when its estimate of the host's clock says so, in the
+    // same frame as the host or the next, not a trip later when the host's word arrives.
+    std::map<std::uint8_t, std::uint32_t> began;  // the moment each side's round began
+    ASSERT_TRUE(net.Until([&] {
+      if (net.host->Phase() == TArenaPhase::Running) began.try_emplace(kHost, net.Now());
+      for (const std::uint8_t c : {1, 2})
+        if (net.Client(c).Phase() == TArenaPhase::Running) began.try_emplace(c, net.Now());
+      return began.size() == 3;
+    }));
+    for (const std::uint8_t c : {1, 2}) EXPECT_LE(std::abs(std::int64_t{began[c]} - began[kHost]), 16) << int(c);
     // Every tick is due at the same host moment on every machine.
     for (int k = 0; k < 20; ++k) {
       net.Frame();

@@ -112,6 +112,13 @@ class TGameForm : public quellrun::TDXForm {
   };
 
   void ForwardGeometry();
+  // The game's output: 256-frame buffers (5.3 ms at 48 kHz), so that an event is heard about
+  // 8 to 16 ms after it happens on a sound server that holds one to two buffers.
+  static quellrun::TGameSoundOptions SoundOptions() {
+    quellrun::TGameSoundOptions options;
+    options.Wanted.BufferFrames = 256;
+    return options;
+  }
   // A few times a second: the sound's output opened or reopened, and the engine hum ended
   // when the frame loop has stopped (a game in the background, a game left).
   void PollSound();
@@ -129,7 +136,7 @@ class TGameForm : public quellrun::TDXForm {
   quellrun::TQtTextPainter text_;
   // Declared before the game, which tells it what happens.
   quellrun::TSdlSoundDevice sound_device_;
-  quellrun::TGameSound sound_{sound_device_};
+  quellrun::TGameSound sound_{sound_device_, SoundOptions()};
   QTimer* sound_poll_ = nullptr;
   std::uint64_t ticks_heard_ = 0;  // the game's ticks at the last poll
   // Declared before the game: the arena in the game speaks through it until the end.

@@ -97,7 +97,9 @@ void TArenaClient::Take(const THostMessage& m, std::uint32_t) {
     explodedAt_ = 0;
   }
   for (const TPlayerState& s : m.Players) players_.at(s.Player).Score = s.Score;
-  phase_ = m.Phase;
+  // A countdown said before the round began does not stop the round this side began on time.
+  const bool started = !newer && phase_ == TArenaPhase::Running && m.Phase == TArenaPhase::Countdown;
+  if (!started) phase_ = m.Phase;
   phaseMs_ = m.PhaseMs;
   target_ = m.Target;
   result_ = m.Result;
@@ -155,6 +157,10 @@ void TArenaClient::EndOwnRunAt(const TFate& fate) {
 // ---- time and datagrams out -------------------------------------------------------------------------
 
 void TArenaClient::Advance(std::uint32_t nowMs, TSteer steer) {
+  // The round starts here when the estimate of the host's clock reaches its start, not when
+  // the host's word that it started arrives (a one-way trip later).
+  if (phase_ == TArenaPhase::Countdown && clock_.Known() && static_cast<std::int32_t>(HostNow(nowMs) - phaseMs_) >= 0)
+    phase_ = TArenaPhase::Running;
   if (phase_ != TArenaPhase::Running || !clock_.Known()) return;
   TRun& run = players_.at(self_).Run;
   const std::uint32_t due = DueTick(nowMs);
