@@ -274,23 +274,7 @@ void TArenaHost::NextRound(std::uint32_t nowMs) {
     p.Run.Fate = out ? TFate{TFateKind::Out, 0} : TFate{};
     if (!out) playing.push_back(colour);
   }
-  const std::vector<std::size_t> spawns = RoundSpawns(players_.size(), setup_.Spawns, static_cast<std::uint32_t>(round_));
-  std::size_t i = 0;
-  for (auto& [colour, p] : players_) {
-    if (!setup_.Spawns.empty()) p.Spawn = setup_.Spawns[spawns[i]];
-    ++i;
-  }
-  for (TClientLink& link : clients_) {
-    link.Held = {};
-    for (auto& since : link.HeldSince) since.clear();
-    link.Ahead.clear();
-    link.ExplodedAt = 0;
-  }
-  StartRound(match_, static_cast<std::uint16_t>(round_ + 1));
-  stepped_ = 0;
-  for (const TArenaComputerSeat& seat : setup_.Computers) seat.Driver->NewRound(world_);
-  phase_ = TArenaPhase::Countdown;
-  phaseMs_ = nowMs + kCountdownMs;
+  BeginCountdown(nowMs);
 }
 
 void TArenaHost::StartMatch(std::uint32_t nowMs) {
@@ -307,7 +291,13 @@ void TArenaHost::StartMatch(std::uint32_t nowMs) {
   // The first round's points, then one on for each round after.
   round_ = 0;
   match_ = static_cast<std::uint16_t>(match_ + 1);
-  const std::vector<std::size_t> spawns = RoundSpawns(players_.size(), setup_.Spawns, 0);
+  BeginCountdown(nowMs);
+}
+
+// The round numbered round_ + 1 of the match: everyone at the round's spawn point, what each
+// client was known to hold forgotten, and the countdown begun.
+void TArenaHost::BeginCountdown(std::uint32_t nowMs) {
+  const std::vector<std::size_t> spawns = RoundSpawns(players_.size(), setup_.Spawns, static_cast<std::uint32_t>(round_));
   std::size_t i = 0;
   for (auto& [colour, p] : players_) {
     if (!setup_.Spawns.empty()) p.Spawn = setup_.Spawns[spawns[i]];
@@ -319,7 +309,7 @@ void TArenaHost::StartMatch(std::uint32_t nowMs) {
     link.Ahead.clear();
     link.ExplodedAt = 0;
   }
-  StartRound(match_, 1);
+  StartRound(match_, static_cast<std::uint16_t>(round_ + 1));
   stepped_ = 0;
   for (const TArenaComputerSeat& seat : setup_.Computers) seat.Driver->NewRound(world_);
   phase_ = TArenaPhase::Countdown;

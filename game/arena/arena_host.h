@@ -91,6 +91,7 @@ class TArenaHost : public TArenaSide {
   void JudgeRound(std::uint32_t nowMs);
   void NextRound(std::uint32_t nowMs);
   void StartMatch(std::uint32_t nowMs);
+  void BeginCountdown(std::uint32_t nowMs);
   bool EveryoneHoldsTheRound(std::uint32_t nowMs) const;
   std::vector<std::uint8_t> Datagram(TClientLink& link, std::uint32_t nowMs);
   std::uint32_t TickAt(std::uint32_t ms) const;
