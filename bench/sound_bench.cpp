@@ -33,22 +33,23 @@ std::shared_ptr<const TSoundBank> Bank() {
   return bank;
 }
 
-// One explosion's length of audio per iteration, in 512-frame buffers: the engine hums and
-// turns every quarter second, and range(0) explosions start at the stretch's beginning, so
-// exactly that many sound throughout. Counter "audio_x": seconds of audio mixed per second of
+// One explosion's length of audio per iteration, in buffers of range(1) frames (the game asks
+// for 256): the engine hums and turns every quarter second, and range(0) explosions start at
+// the stretch's beginning, so exactly that many sound throughout. Counter "audio_x": seconds of audio mixed per second of
 // CPU (its inverse is the share of one core the sound takes).
 void BM_MixWithExplosions(benchmark::State& state) {
   const auto explosions = static_cast<int>(state.range(0));
+  const auto buffer = static_cast<int>(state.range(1));
   TSoundMixer mixer(Bank(), 0.5f, false);
   const auto stretch = static_cast<int>(Bank()->Clip(TSoundId::Explosion, 0).size());
-  std::vector<float> out(2 * kBuffer);
+  std::vector<float> out(2 * static_cast<std::size_t>(buffer));
   mixer.SetEngine(true, 0);
   int turn = 0;
   for (auto _ : state) {
     for (int e = 0; e < explosions; ++e) mixer.Play(TSoundId::Explosion, 0.3f, (e % 5 - 2) * 0.4f);
-    for (int done = 0; done < stretch; done += kBuffer) {
-      if (done % (kRate / 4) < kBuffer) mixer.SetEngine(true, turn = (turn + 2) % 3 - 1);
-      mixer.Render(out.data(), std::min(kBuffer, stretch - done));
+    for (int done = 0; done < stretch; done += buffer) {
+      if (done % (kRate / 4) < buffer) mixer.SetEngine(true, turn = (turn + 2) % 3 - 1);
+      mixer.Render(out.data(), std::min(buffer, stretch - done));
     }
     benchmark::DoNotOptimize(out.data());
   }
@@ -56,7 +57,7 @@ void BM_MixWithExplosions(benchmark::State& state) {
   state.counters["audio_x"] =
       benchmark::Counter(audio_seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MixWithExplosions)->Arg(0)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixWithExplosions)->ArgsProduct({{0, 1, 4, 8, 24}, {256, kBuffer}})->Unit(benchmark::kMicrosecond);
 
 // Muted (sound off but the output open): the cost of silence.
 void BM_MixMuted(benchmark::State& state) {

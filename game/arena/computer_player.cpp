@@ -63,9 +63,10 @@ constexpr TPlayStyle kWeakStyle{6, 4, 2, 8, 0, false, false, 0, 9, 24, false, fa
 constexpr TPlayStyle kMediumStyle{6, 7, 4, 3, 2, false, false, 0, 0, 0, true, true, 12, 136, 10};
 // Strong: 60 ticks ahead with a wider search, rivals expected to drive on or turn either
 // way, and the ground it reaches before them; its laps lie closer, and it turns from what
-// lies ahead later, so that corners waste less, and it keeps to its laps unless they cost
-// a fifth of the open ground.
-constexpr TPlayStyle kStrongStyle{5, 12, 8, 3, 3, true, true, 40, 0, 0, true, true, 8, 90, 5};
+// lies ahead later, so that corners waste less; it counts the ground from the four best end
+// states of each first steering, and keeps to its laps unless they cost a quarter of the
+// open ground.
+constexpr TPlayStyle kStrongStyle{5, 12, 8, 3, 4, true, true, 40, 0, 0, true, true, 8, 90, 4};
 
 // A vehicle cannot meet its own segments within this many ticks: the quickest way back, a
 // full circle, takes longer (the first touch comes after 78 ticks).
