@@ -35,6 +35,11 @@ string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" bad "${out}")
 if(NOT rc EQUAL 0 OR bad)
   message(FATAL_ERROR "lintian finds errors or warnings in the package (exit ${rc}):\n${out}${err}")
 endif()
+# A program that reads the network is built hardened: these informational tags fail too.
+string(REGEX MATCHALL "(hardening-no-[a-z-]*|binary-has-unneeded-section)[^\n]*" unhardened "${out}")
+if(unhardened)
+  message(FATAL_ERROR "the program is not built as Debian hardens its packages:\n${unhardened}")
+endif()
 
 # The AppStream description as installed, with the desktop entry it names beside it.
 set(root "${WORK}/root")

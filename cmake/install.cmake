@@ -8,6 +8,12 @@ include(GNUInstallDirs)
 # from ../share/quellrun/maps beside its own folder (app/program/program_start.h), which is
 # <prefix>/share/quellrun/maps, so both paths stay as they are.
 install(TARGETS quellrun RUNTIME DESTINATION games)
+# As Debian's own packaging does: the compiler's ident left by the C runtime's start files
+# comes out of the installed program.
+if(CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/quellrun\")")
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/maps/ DESTINATION share/quellrun/maps
         FILES_MATCHING PATTERN "*.map")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.example.quellrun.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -90,7 +90,14 @@ TMainForm::TMainForm(TOptions options) : ui_(std::make_unique<Ui::TMainForm>()),
   FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The pages watch the widgets and answer them with the session: they go first, while the
+  // widgets, the session and the icons they use still stand. Left to the window's own end
+  // they would outlive the widget table and hear the widgets' last events through it.
+  delete settings_;
+  delete join_;
+  delete create_;
+}
 
 void TMainForm::FormCreate() {
   // The session seeds the random choices (colour and map) from the clock when made.
