@@ -128,7 +128,10 @@ def main():
             p.do("type", "ClientName", names[i])
             p.do("click", "ConnectB")
             p.wait_for(["text", "Samples2"], lambda r: r == "Запрос принят. Выберите цвет")
-            p.do("pick", "ClientColor", colours[i])
+            # The colour meant for this player, or the first one left when computer
+            # opponents took it.
+            free = [c for c in p.do("items", "ClientColor").split("\t") if c in colours]
+            p.do("pick", "ClientColor", colours[i] if colours[i] in free else free[0])
             p.do("click", "ConnectB")
         host.wait_for(["rows", "Users"], lambda r: r.count("\t") == args.players + args.computers - 1)
         if args.delay:
