@@ -66,24 +66,39 @@ TEST(ArenaMatch, AMatchEndsAtTheTargetWithALeadOfTwoOrWithOnePlayerLeft) {
 }
 
 TEST(ArenaMatch, SpawnPointsRotateAndKeepPlayersOffEachOthersRows) {
-  const std::vector<TSpawnPoint> points = {{2, 3}, {2, 9}, {2, 15}, {20, 9}};
-  for (std::uint32_t round = 0; round < 8; ++round) {
-    const std::vector<std::size_t> spawns = RoundSpawns(3, points, round);
-    ASSERT_EQ(spawns.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i)
-      for (std::size_t j = i + 1; j < 3; ++j) {
-        EXPECT_NE(spawns[i], spawns[j]) << round;
-        EXPECT_GE(std::abs(points[spawns[i]].Y - points[spawns[j]].Y), 2) << round;
-      }
-  }
-  // Nobody keeps one point: over the rounds every player starts from more than one.
-  for (std::size_t player = 0; player < 3; ++player) {
-    std::set<std::size_t> used;
-    for (std::uint32_t round = 0; round < 8; ++round) used.insert(RoundSpawns(3, points, round)[player]);
-    EXPECT_GE(used.size(), 2u) << player;
+  struct TCase {
+    const char* what;
+    std::vector<TSpawnPoint> points;
+    std::size_t players;
+  } cases[] = {
+      {"four points, one row shared", {{2, 3}, {2, 9}, {2, 15}, {20, 9}}, 3},
+      // crossroads.map: only one run of four neighbouring points lies on four rows.
+      {"six points in pairs on two rows", {{3, 3}, {23, 3}, {3, 15}, {23, 23}, {3, 35}, {23, 35}}, 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::uint32_t round = 0; round < 8; ++round) {
+      const std::vector<std::size_t> spawns = RoundSpawns(c.players, c.points, round);
+      ASSERT_EQ(spawns.size(), c.players);
+      for (std::size_t i = 0; i < c.players; ++i)
+        for (std::size_t j = i + 1; j < c.players; ++j) {
+          EXPECT_NE(spawns[i], spawns[j]) << round;
+          EXPECT_GE(std::abs(c.points[spawns[i]].Y - c.points[spawns[j]].Y), 2) << round;
+        }
+    }
+    // Nobody keeps one point, and no round repeats the last: the rounds differ.
+    for (std::size_t player = 0; player < c.players; ++player) {
+      std::set<std::size_t> used;
+      for (std::uint32_t round = 0; round < 8; ++round) used.insert(RoundSpawns(c.players, c.points, round)[player]);
+      EXPECT_GE(used.size(), 2u) << player;
+    }
+    for (std::uint32_t round = 1; round < 8; ++round)
+      EXPECT_NE(RoundSpawns(c.players, c.points, round), RoundSpawns(c.players, c.points, round - 1)) << round;
   }
   // More players than points: they share.
   EXPECT_EQ(RoundSpawns(3, {{1, 1}}, 4), (std::vector<std::size_t>{0, 0, 0}));
+  // Rows too few to keep everyone apart: they share rows, still each a point of their own.
+  EXPECT_EQ(RoundSpawns(2, {{1, 1}, {5, 1}}, 1), (std::vector<std::size_t>{1, 0}));
 }
 
 }  // namespace

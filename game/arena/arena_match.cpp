@@ -82,20 +82,26 @@ std::vector<std::size_t> RoundSpawns(std::size_t players, const std::vector<TSpa
   const std::size_t n = points.size();
   std::vector<std::size_t> out(players, 0);
   if (n == 0) return out;
-  const auto assign = [&](std::size_t shift) {
-    for (std::size_t i = 0; i < players; ++i) out[i] = (i + shift) % n;
-  };
-  const auto apart = [&] {
-    for (std::size_t i = 0; i < players; ++i)
-      for (std::size_t j = i + 1; j < players; ++j)
-        if (out[i] != out[j] && std::abs(points[out[i]].Y - points[out[j]].Y) < 2) return false;
-    return true;
-  };
-  for (std::size_t k = 0; k < n; ++k) {
-    assign(round + k);
-    if (apart()) return out;
+  // From each first point in turn, beginning with the round's, the walk that finds a point
+  // for everyone on rows apart; a walk that passes over points hands the next player the
+  // next point that fits, so the players still move on from round to round.
+  if (players <= n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t first = (round + k) % n;
+      std::size_t given = 0;
+      for (std::size_t step = 0; step < n && given < players; ++step) {
+        const std::size_t point = (first + step) % n;
+        bool apart = true;
+        for (std::size_t i = 0; i < given; ++i)
+          if (std::abs(points[out[i]].Y - points[point].Y) < 2) apart = false;
+        if (apart) out[given++] = point;
+      }
+      if (given == players) return out;
+    }
   }
-  assign(round);
+  // Too many players or too few rows: round r shifts everyone r points on, sharing rows (and
+  // points, when there are more players than points).
+  for (std::size_t i = 0; i < players; ++i) out[i] = (i + round) % n;
   return out;
 }
 

@@ -47,10 +47,11 @@ struct TMatchScore {
 std::optional<std::uint8_t> MatchWinner(const std::vector<TMatchScore>& scores, std::uint16_t target);
 
 // The spawn points of a round: the map's points handed out so that they rotate between
-// rounds (round r shifts everyone r points on), each player a different point where the map
-// has enough. Everyone starts heading right, so a shift that puts two players on rows less
-// than two apart (the one behind would drive into the other's trail) gives way to the next
-// one that does not, where there is one. `players` in colour order; answers an index into
+// rounds, each player a different point where the map has enough. Everyone starts heading
+// right, so two players are not put on rows less than two apart (the one behind would drive
+// into the other's trail) where the map allows it: round r walks the points from the r-th
+// on, in turn, and hands each to the next player unless its row is too close to one already
+// given, in which case it is passed over. `players` in colour order; answers an index into
 // `points` for each.
 std::vector<std::size_t> RoundSpawns(std::size_t players, const std::vector<TSpawnPoint>& points, std::uint32_t round);
 
