@@ -189,8 +189,7 @@ void TLobbySession::MakeClick(const std::string& map, const std::string& title, 
   // Computer opponents take the next free colours, as many as there are colours and spawn
   // points for; their names say what they are.
   if (arena_) {
-    const int room = std::max(0, static_cast<int>(lobby_.SpawnCount) - 1);
-    int wanted = std::clamp(host_.Computers, 0, std::min(room, kPlayerCount - 1));
+    int wanted = std::clamp(host_.Computers, 0, ComputerRoom());
     for (int c = 0, n = 1; c < kPlayerCount && wanted > 0; ++c) {
       if (c == colour) continue;
       users_.push_back({"Компьютер " + std::to_string(n++), c, "", true});
@@ -209,6 +208,10 @@ void TLobbySession::MakeClick(const std::string& map, const std::string& title, 
   const TSpawnPoint taken = SpawnForClients();
   lobby_.SpawnX = taken.X;
   lobby_.SpawnY = taken.Y;
+}
+
+int TLobbySession::ComputerRoom() const {
+  return std::min(std::max(0, static_cast<int>(lobby_.SpawnCount) - 1), kPlayerCount - 1);
 }
 
 void TLobbySession::IservTimer() {

@@ -145,6 +145,9 @@ class TLobbySession {
 
   // The map chosen on the create page: its spawn points fill the table.
   void SetMap(const std::vector<TSpawnPoint>& spawns);
+  // How many computer opponents the chosen map has room for: a spawn point and a colour for
+  // each besides the host's.
+  int ComputerRoom() const;
   // Enabling rules, given whether the user has filled the fields they look at.
   void CanStart(bool nameSet, bool mapSet, bool colourSet);
   void CanConnect();

@@ -157,6 +157,13 @@ TEST(LobbyMaps, PickReadsSpawnPointsAndPreview) {
   EXPECT_EQ(s.state().SpawnTable[3].X, 0);
   s.Pick(s.w().Maps, "Duo.map");
   EXPECT_EQ(s.state().SpawnCount, 2);
+  // Computer opponents offered: one for each spawn point besides the host's.
+  EXPECT_EQ(s.w().Computers->maximum(), 1);
+  s.Pick(s.w().Maps, "trio.map");
+  s.w().Computers->setValue(2);
+  s.Pick(s.w().Maps, "Duo.map");
+  EXPECT_EQ(s.w().Computers->value(), 1);
+  EXPECT_EQ(s.lobby->Session().Host().Computers, 1);
 }
 
 TEST(LobbyMaps, UnreadableMapLeavesPreviewSpawnsAndCreateAlone) {

@@ -76,6 +76,8 @@ void TCreatePage::ReadChosenMap() {
 
   ui_.MapPrev->ShowMap(map);
   session_.SetMap(map.Spawns);
+  // The count of computer opponents offered follows the map (a choice above it comes down).
+  ui_.Computers->setMaximum(session_.ComputerRoom());
   read_map_ = name.toStdString();
   CanStart();
 }
