@@ -113,16 +113,19 @@ std::vector<TOverlayItem> ArenaOverlay(const TArenaSide& side, std::uint32_t now
     block.push_back(Text({0, top, width, bottom}, std::move(words), pixels, colour, true, bold));
   };
   const std::int32_t centreTop = height / 2 - height / 8, centreBottom = height / 2 + height / 8;
+  // Before the start the player's own vehicle stands in the middle of the view: what is said
+  // then goes above it, so that the player sees where the vehicle stands and where it heads.
+  const std::int32_t aboveTop = height / 4 - big, aboveBottom = height / 4 + big;
   const auto nameOf = [&](std::uint8_t player) {
     const TArenaPlayer* p = side.Player(player);
     return p != nullptr ? p->Name : std::string("?");
   };
   switch (hostLost ? TArenaPhase::Closed : side.Phase()) {
     case TArenaPhase::Joining:
-      say(centreTop, centreBottom, "Ждём игроков…", medium, kLight, true);
+      say(aboveTop, aboveBottom, "Ждём игроков…", medium, kLight, true);
       break;
     case TArenaPhase::Countdown:
-      if (const int n = side.Countdown(nowMs); n > 0) say(centreTop, centreBottom, std::to_string(n), big, kLight, true);
+      if (const int n = side.Countdown(nowMs); n > 0) say(aboveTop, aboveBottom, std::to_string(n), big, kLight, true);
       break;
     case TArenaPhase::Running:
       break;
@@ -135,7 +138,7 @@ std::vector<TOverlayItem> ArenaOverlay(const TArenaSide& side, std::uint32_t now
     case TArenaPhase::MatchOver: {
       // The winner large, and the final table beneath.
       if (const std::optional<std::uint8_t> winner = side.MatchWinner())
-        say(height / 4 - big, height / 4 + big, "Победа: " + nameOf(*winner), big, PlayerColour(main, *winner), true);
+        say(aboveTop, aboveBottom, "Победа: " + nameOf(*winner), big, PlayerColour(main, *winner), true);
       std::int32_t y = height / 4 + big + medium;
       for (const TRow& r : rows) {
         say(y, y + medium * 3 / 2, r.Player->Name + " — " + std::to_string(r.Player->Score), medium, PlayerColour(main, r.Player->Player),
