@@ -121,10 +121,14 @@ TEST(LobbyGameOnXvfb, TwoPlayersStartAndPlayOnTheirOwnScreens) {
   // few segments the turn laid before the wall.
   EXPECT_GT(CountPixels(later, kPicture, Green).Around.height(), 12);
 
-  // The host, who touched nothing, still drives straight on.
+  // The host, who touched nothing, drove straight on: its trail is one row of dots. (On a
+  // slow machine it may have reached the wall ahead by now; its explosion, at the trail's
+  // head, is left out by looking at the first three quarters of the trail only.)
   hostShot = hostScreen.Screenshot();
   hostShot.save(kShots + "/two_players_host_driving.png");
-  EXPECT_LE(CountPixels(hostShot, kPicture, Red).Around.height(), 12);
+  const QRect trail = CountPixels(hostShot, kPicture, Red).Around;
+  ASSERT_GT(trail.width(), 40);
+  EXPECT_LE(CountPixels(hostShot, QRect(trail.left(), kPicture.top(), trail.width() * 3 / 4, kPicture.height()), Red).Around.height(), 12);
 
   // Escape ends both programs cleanly.
   ASSERT_TRUE(hostScreen.Key("Escape"));
