@@ -14,22 +14,6 @@ using namespace quellrun::testing;
 
 namespace {
 
-// A game window on the null platform, shown, with its pictures prepared for drawing.
-struct TShownWindow {
-  TShownWindow() {
-    w.LoadStoredLayout(assets::Find);
-    w.Shown();
-  }
-  TFormComponent form{1};
-  TTestDXDrawPresenter presenter;
-  TTestInputPlatform input;
-  TTestClock clock;
-  TTestIdleHook idle;
-  TTestActivation activation{true};
-  TTestCursor cursor;
-  TGameWindow w{form, TGameServices{presenter, input, clock, idle, activation, cursor}};
-};
-
 TImageSprite& Make(TSprite& root, const TPictureCollectionItem& picture, int x, int y, int frame = 0) {
   auto& s = TSprite::Create<TImageSprite>(root);
   s.ImageItem = const_cast<TPictureCollectionItem*>(&picture);
@@ -47,7 +31,7 @@ std::shared_ptr<const TWorldPictures> Pictures(TGameWindow& w) {
 }
 
 TEST(ArenaWorld, TheHitRuleFindsWhatThePixelTestFinds) {
-  TShownWindow shown;
+  TShownGameWindow shown;
   TGameWindow& w = shown.w;
   const auto pictures = Pictures(w);
   TSpriteEngine& root = w.DxSprite.SpriteRoot();
@@ -94,7 +78,7 @@ TEST(ArenaWorld, TheHitRuleFindsWhatThePixelTestFinds) {
 }
 
 TEST(ArenaWorld, TheIndexFindsWhatAWalkOverEverySegmentFinds) {
-  TShownWindow shown;
+  TShownGameWindow shown;
   const auto pictures = Pictures(shown.w);
   // A small walled map and six hundred segments, negative coordinates among them.
   std::vector<std::int32_t> walls(10 * 10, 0);
@@ -136,13 +120,13 @@ TEST(ArenaWorld, ATrailsShapeFollowsTheTicksSinceItWasLaid) {
   EXPECT_EQ(TArenaWorld::TrailPattern(7, 27), 1);
   EXPECT_EQ(TArenaWorld::TrailPattern(7, 47), 0);
   // The two patterns differ, so a vehicle can pass where one shape lies and not the other.
-  TShownWindow shown;
+  TShownGameWindow shown;
   const auto pictures = Pictures(shown.w);
   EXPECT_NE(pictures->Trail[2][0].Rows, pictures->Trail[2][1].Rows);
 }
 
 TEST(ArenaWorld, ARunStepsByTheRulesAndEndsOnAWall) {
-  TShownWindow shown;
+  TShownGameWindow shown;
   const auto pictures = Pictures(shown.w);
   std::vector<std::int32_t> walls(20 * 3, 0);
   walls[static_cast<std::size_t>(20 + 15)] = 5;  // tile (15, 1): x 480 to 511

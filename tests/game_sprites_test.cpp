@@ -303,22 +303,6 @@ TEST_F(PlayFixture, ReplayFromTheFortressSpawnPointFollowsTheRules) {
   EXPECT_TRUE(All<TBoom>(w).empty());
 }
 
-// A game window on the null platform whose display runs at `bits` per pixel.
-struct TWindowAtDepth {
-  explicit TWindowAtDepth(std::int32_t bits) {
-    w.LoadStoredLayout(assets::Find, TGameSettings{TDisplayMode{1280, 1024, bits}, std::nullopt});
-    w.Shown();
-  }
-  TFormComponent form{1};
-  TTestDXDrawPresenter presenter;
-  TTestInputPlatform input;
-  TTestClock clock;
-  TTestIdleHook idle;
-  TTestActivation activation{true};
-  TTestCursor cursor;
-  TGameWindow w{form, TGameServices{presenter, input, clock, idle, activation, cursor}};
-};
-
 // Which pixels of a pattern are transparent: those equal to its surface's key.
 std::vector<bool> TransparentPixels(const TPictureCollectionItem& item, std::int32_t pattern) {
   std::vector<bool> out;
@@ -336,7 +320,9 @@ std::vector<bool> TransparentPixels(const TPictureCollectionItem& item, std::int
 }
 
 TEST(ColourDepth, ThePicturesAreTransparentAndHitAlikeAtSixteenAndThirtyTwoBits) {
-  TWindowAtDepth at16(16), at32(32);
+  // Game windows whose displays run at 16 and 32 bits per pixel.
+  TShownGameWindow at16(TGameSettings{TDisplayMode{1280, 1024, 16}, std::nullopt});
+  TShownGameWindow at32(TGameSettings{TDisplayMode{1280, 1024, 32}, std::nullopt});
   ASSERT_EQ(at32.w.DXDraw.BackSurface()->PixelFormat().BitCount, 32);
   for (auto list : {&TGameWindow::Main, &TGameWindow::Wall}) {
     const TPictureCollection& items16 = (at16.w.*list).Items();

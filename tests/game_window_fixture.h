@@ -94,6 +94,23 @@ struct TRecordingSprite : TSprite {
   }
 };
 
+// A game window on the null platform, loaded from the built-in layout with `settings` and
+// shown: its display started.
+struct TShownGameWindow {
+  explicit TShownGameWindow(const TGameSettings& settings = {}) {
+    w.LoadStoredLayout(assets::Find, settings);
+    w.Shown();
+  }
+  TFormComponent form{1};
+  TTestDXDrawPresenter presenter;
+  TTestInputPlatform input;
+  TTestClock clock;
+  TTestIdleHook idle;
+  TTestActivation activation{true};
+  TTestCursor cursor;
+  TGameWindow w{form, TGameServices{presenter, input, clock, idle, activation, cursor}};
+};
+
 struct GameWindowFixture : ::testing::Test {
   TMapsFolder maps;
   TFormComponent form{1};
