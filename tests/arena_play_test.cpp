@@ -225,8 +225,11 @@ TEST_F(ArenaPlay, TheOverlayCountsDownKeepsTheScoreAndNamesTheWinner) {
     EXPECT_NE(overlay.find("Раунд 1 · до 10|"), std::string::npos) << overlay;
     // The count stands above the middle of the 1280x1024 screen, where the player's own
     // vehicle waits for the start: the player sees it and its heading.
-    for (const TOverlayItem& i : p->text.Drawn)
-      if (i.Text == "3") EXPECT_LT(i.Box.Bottom, 512 - 32);
+    for (const TOverlayItem& i : p->text.Drawn) {
+      if (i.Text == "3") {
+        EXPECT_LT(i.Box.Bottom, 512 - 32);
+      }
+    }
   }
   // The client drives round in a tight circle into its own trail; the host drives on and
   // wins, far from the wall it drives at.
