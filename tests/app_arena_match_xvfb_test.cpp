@@ -30,7 +30,7 @@ TEST(ArenaMatchOnXvfb, TheScoresBetweenRoundsTheFinalTableAndTheLobbyAfterEscape
   ASSERT_TRUE(CopyShippedMap(work.path(), "arena.map"));
   QDir().mkpath(kShots);
 
-  TLobby game({}, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});
+  TLobby game({}, work.path(), xvfb.Environment());
   ASSERT_TRUE(game.Started());
   // One point per opponent (a target of 3) against three weak computer opponents.
   game.Do({"set", "Points", "1"});

@@ -40,7 +40,7 @@ TEST(GameChoicesOnXvfb, AWindowedGameIsAnOrdinaryWindowOfTheChosenSize) {
   ASSERT_TRUE(CopyShippedMap(work.path(), "arena.map"));
   QDir().mkpath(kShots);
 
-  TLobby game({}, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});
+  TLobby game({}, work.path(), xvfb.Environment());
   ASSERT_TRUE(game.Started());
   game.Do({"click", "SettingsButton"});
   game.Do({"pick", "MonitorSize", "600x800"});

@@ -32,7 +32,7 @@ TEST(GameWindowOnXvfb, OpensFullScreenFromTheLobbyAndClosesOnEscape) {
   ASSERT_TRUE(CopyShippedMap(work.path(), "arena.map"));
   QDir().mkpath(kShots);
 
-  TLobby game({}, work.path(), {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb"});
+  TLobby game({}, work.path(), xvfb.Environment());
   ASSERT_TRUE(game.Started());
   ASSERT_TRUE(CreateGame(game, "arena.map", "xvfb", "Красный", true));
   const QImage lobby = xvfb.Screenshot();

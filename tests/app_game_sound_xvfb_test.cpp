@@ -62,8 +62,7 @@ TEST(GameSoundOnXvfb, TheEngineHumsThenTheVehicleExplodesThenSilence) {
   int rate = 0;
   {
     TLobby game({}, work.path(),
-                {"DISPLAY=" + QString::fromStdString(xvfb.Display()), "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=disk",
-                 "SDL_DISKAUDIOFILE=" + file});
+                xvfb.Environment() + QStringList{"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file});
     ASSERT_TRUE(game.Started());
     ASSERT_EQ(game.Do({"checked", "SoundOn"}), "1");  // on unless the player turns it off
     ASSERT_TRUE(CreateGame(game, "duel.map", "Звук", "Красный", false));

@@ -56,9 +56,8 @@ struct TTwoScreens {
     ok = ok && hostScreen.Ok() && clientScreen.Ok() && CopyShippedMap(work.path(), map);
     QDir().mkpath(kShots);
     if (!ok) return;
-    auto env = [](const TXvfb& x) { return QStringList{"DISPLAY=" + QString::fromStdString(x.Display()), "QT_QPA_PLATFORM=xcb"}; };
-    host = std::make_unique<TLobby>(prefix + "1", work.path(), env(hostScreen));
-    client = std::make_unique<TLobby>(prefix + "2", work.path(), env(clientScreen));
+    host = std::make_unique<TLobby>(prefix + "1", work.path(), hostScreen.Environment());
+    client = std::make_unique<TLobby>(prefix + "2", work.path(), clientScreen.Environment());
   }
   bool Ok() const { return host && client && host->Started() && client->Started(); }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -89,6 +90,8 @@ class TXvfb {
   bool Ok() const { return !display_.empty(); }
   // ":N"; screen s of it is ":N.s".
   const std::string& Display() const { return display_; }
+  // The environment a program needs to show its windows on this screen through X.
+  QStringList Environment() const { return {"DISPLAY=" + QString::fromStdString(display_), "QT_QPA_PLATFORM=xcb"}; }
   std::string Screen(int s) const { return display_ + "." + std::to_string(s); }
 
   // Runs a shell command with DISPLAY set to screen `s`; answers its exit status.
