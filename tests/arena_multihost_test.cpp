@@ -150,15 +150,18 @@ TEST(ArenaMultiHost, ThreeProgramsAgreeOnEveryRoundDespiteLossDelayAndAFlood) {
     EXPECT_TRUE(seen.contains(QRegularExpression("Bob\\|\\d\\|1\\|"))) << seen.toStdString();
   }
   const QStringList beforeHostLeft = Arena(ann);
-  host.Do({"quit"});
+  const QStringList hostLast = host.Do({"quit"}).split(' ');
   EXPECT_EQ(host.WaitForExit(10000), 0);
   const QString lost = ann.WaitFor({"arena"}, [](const QString& r) { return r.endsWith(" 1"); }, 10000);
   ASSERT_TRUE(lost.endsWith(" 1")) << lost.toStdString();
   const QStringList after = lost.split(' ');
-  // No result of her own: the outcome and winner stay what the host last said, if anything.
-  if (beforeHostLeft.value(0) == "2") {
-    EXPECT_EQ(after.value(3), "0");
-  }
+  // No result of her own: her round, outcome and winner stay what the host last said to her,
+  // which is what she held before it left or, when it judged the round in its last moments,
+  // what it held as it quit.
+  const auto verdict = [](const QStringList& a) { return a.mid(1, 4); };
+  EXPECT_TRUE(verdict(after) == verdict(beforeHostLeft) || verdict(after) == verdict(hostLast))
+      << "before " << beforeHostLeft.join(' ').toStdString() << ", host last " << hostLast.join(' ').toStdString()
+      << ", after " << lost.toStdString();
   EXPECT_TRUE(ann.Do({"arenaplayers"}).contains("Хозяин|0|1|") || ann.Do({"arenaplayers"}).contains("Хозяин|1|1|"));
   // Her frame loop runs on. Ticks come as fast as frames are made, which in a sanitizer
   // build on a shared machine can be a few a second: waited for, not timed.

@@ -32,7 +32,8 @@
 //   arena           "phase match round outcome winner target matchwinner hostlost"
 //   sound           the game's sound: "closed", "opening", or "open <driver> <rate> <buffer
 //                   frames> <SDL sample format>"
-//   quit            ends the program
+//   quit            ends the program; the answer is what "arena" answers at that moment
+//                   (empty without an arena)
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -299,22 +300,8 @@ class TDriver {
       return Ok(players.join('\t'));
     }
     if (cmd == "arena") {
-      // "phase match round outcome winner target matchwinner hostlost", numbers as the
-      // arena keeps them (matchwinner 255 for none).
-      TGameForm* form = lobby_.GameWindow();
-      quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
-      if (!arena) return QStringLiteral("ERR no arena");
-      const TArenaSide& side = arena->Side();
-      const std::uint32_t now = form->Game().DXTimer1.LastTick();
-      return Ok(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                    .arg(int(side.Phase()))
-                    .arg(side.Match())
-                    .arg(side.Round())
-                    .arg(int(side.Result().Outcome))
-                    .arg(side.Result().Winner)
-                    .arg(side.Target())
-                    .arg(side.MatchWinner() ? *side.MatchWinner() : 255)
-                    .arg(side.HostLost(now)));
+      const QString state = ArenaState();
+      return state.isEmpty() ? QStringLiteral("ERR no arena") : Ok(state);
     }
     if (cmd == "sound") {
       TGameForm* form = lobby_.GameWindow();
@@ -329,13 +316,34 @@ class TDriver {
                     .arg(form->SoundDevice().SampleFormat()));
     }
     if (cmd == "quit") {
+      // What the arena last was: no frame runs after this, so it is what the others last
+      // hear of this program.
+      const QString state = ArenaState();
       QApplication::quit();
-      return Ok();
+      return Ok(state);
     }
     return QStringLiteral("ERR unknown command");
   }
 
  private:
+  // "phase match round outcome winner target matchwinner hostlost", numbers as the arena
+  // keeps them (matchwinner 255 for none); empty without an arena.
+  QString ArenaState() {
+    TGameForm* form = lobby_.GameWindow();
+    quellrun::TArenaPlay* arena = form ? form->Game().Arena() : nullptr;
+    if (!arena) return {};
+    const TArenaSide& side = arena->Side();
+    const std::uint32_t now = form->Game().DXTimer1.LastTick();
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        .arg(int(side.Phase()))
+        .arg(side.Match())
+        .arg(side.Round())
+        .arg(int(side.Result().Outcome))
+        .arg(side.Result().Winner)
+        .arg(side.Target())
+        .arg(side.MatchWinner() ? *side.MatchWinner() : 255)
+        .arg(side.HostLost(now));
+  }
   static QString Ok(const QString& result = {}) { return QStringLiteral("OK ") + result; }
   static QString Missing(const QString& name) { return QStringLiteral("ERR no widget ") + name; }
 
