@@ -332,7 +332,10 @@ TEST(ArenaHost, ClocksThatDisagreeMeetOnTheHostsTimelineAndCloseExplosionsAreOrd
       EXPECT_GT(net.host->Player(2)->Run.Ticks(), nearer.Tick);
       EXPECT_EQ(net.host->Result(), (TRoundResult{TRoundOutcome::Winner, 2}));
     }
+    // The winner drove on at home until the host's word came: its run is taken back to the
+    // tick the host judged the round in, so that every machine holds the same round.
     net.Frames(60);
-    for (const std::uint8_t c : {1, 2}) EXPECT_EQ(net.Client(c).Result(), net.host->Result()) << int(c);
+    ExpectSameRound(*net.host, net.Client(1), "client 1");
+    ExpectSameRound(*net.host, net.Client(2), "client 2");
   }
 }

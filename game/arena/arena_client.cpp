@@ -106,12 +106,19 @@ void TArenaClient::Take(const THostMessage& m, std::uint32_t) {
   matchWinner_ = m.MatchWinner < kPlayerCount ? std::optional<std::uint8_t>(m.MatchWinner) : std::nullopt;
   if (m.Match != match_ || m.Round != round_) return;  // an older round's word
   ownHeld_ = std::max(ownHeld_, m.OwnHeld);
+  // A judged round is the host's as it stands: a run still driving when it was judged ends
+  // at the last tick the host held of it, however far it went on here.
+  const bool judged = m.Phase == TArenaPhase::RoundOver || m.Phase == TArenaPhase::MatchOver;
   for (const TPlayerState& s : m.Players) {
     TArenaPlayer& p = players_.at(s.Player);
     if (s.Player != self_) {
       p.Run.Fate = s.Fate;
     } else if (s.Fate.Kind != TFateKind::Driving) {
       EndOwnRunAt(s.Fate);
+    } else if (judged) {
+      TakeBackOwnRunAfter(m.OwnHeld);
+      p.Run.Fate = s.Fate;
+      explodedAt_ = 0;
     }
   }
   for (const TSteerRun& run : m.Runs) TakeRun(run);
@@ -138,20 +145,23 @@ void TArenaClient::EndOwnRunAt(const TFate& fate) {
     return;
   }
   if (run.Fate == fate) return;
-  if (run.Ticks() > fate.Tick) {
-    // The host judged the run to end earlier: what was stepped after is taken back.
-    world_.RemoveSegmentsAfter(self_, fate.Tick);
-    std::vector<TSteer> steers(run.Steers.begin(), run.Steers.begin() + fate.Tick);
-    const TSpawnPoint spawn = players_.at(self_).Spawn;
-    run.Vehicle = TVehicleState{static_cast<double>(spawn.X) * kTileSize, static_cast<double>(spawn.Y) * kTileSize, 0, 0};
-    run.Steers.clear();
-    for (const TSteer s : steers) {
-      StepVehicle(run.Vehicle, s);
-      run.Steers.push_back(s);
-    }
-  }
+  TakeBackOwnRunAfter(fate.Tick);
   run.Fate = fate;
   explodedAt_ = 0;
+}
+
+void TArenaClient::TakeBackOwnRunAfter(std::uint32_t tick) {
+  TRun& run = players_.at(self_).Run;
+  if (run.Ticks() <= tick) return;
+  world_.RemoveSegmentsAfter(self_, tick);
+  std::vector<TSteer> steers(run.Steers.begin(), run.Steers.begin() + tick);
+  const TSpawnPoint spawn = players_.at(self_).Spawn;
+  run.Vehicle = TVehicleState{static_cast<double>(spawn.X) * kTileSize, static_cast<double>(spawn.Y) * kTileSize, 0, 0};
+  run.Steers.clear();
+  for (const TSteer s : steers) {
+    StepVehicle(run.Vehicle, s);
+    run.Steers.push_back(s);
+  }
 }
 
 // ---- time and datagrams out -------------------------------------------------------------------------

@@ -54,6 +54,8 @@ class TArenaClient : public TArenaSide {
   void TakeRun(const TSteerRun& run);
   // The host ended the local run earlier than it ran here: the ticks after are taken back.
   void EndOwnRunAt(const TFate& fate);
+  // Its own run as it was after `tick`: what was stepped later, and its segments, taken back.
+  void TakeBackOwnRunAfter(std::uint32_t tick);
 
   std::string selfName_;
   std::uint32_t hostAddress_;
