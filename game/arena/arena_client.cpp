@@ -113,12 +113,8 @@ void TArenaClient::Take(const THostMessage& m, std::uint32_t) {
     TArenaPlayer& p = players_.at(s.Player);
     if (s.Player != self_) {
       p.Run.Fate = s.Fate;
-    } else if (s.Fate.Kind != TFateKind::Driving) {
-      EndOwnRunAt(s.Fate);
-    } else if (judged) {
-      TakeBackOwnRunAfter(m.OwnHeld);
-      p.Run.Fate = s.Fate;
-      explodedAt_ = 0;
+    } else if (s.Fate.Kind != TFateKind::Driving || judged) {
+      EndOwnRunAt(s.Fate, s.Fate.Kind == TFateKind::Driving ? m.OwnHeld : s.Fate.Tick);
     }
   }
   for (const TSteerRun& run : m.Runs) TakeRun(run);
@@ -138,30 +134,22 @@ void TArenaClient::TakeRun(const TSteerRun& run) {
     world_.StepUnjudged(run.Player, r, run.Steers[t - run.First]);
 }
 
-void TArenaClient::EndOwnRunAt(const TFate& fate) {
+void TArenaClient::EndOwnRunAt(const TFate& fate, std::uint32_t lastTick) {
   TRun& run = players_.at(self_).Run;
-  if (fate.Kind == TFateKind::Out) {
-    run.Fate = fate;
-    return;
+  if (fate.Kind != TFateKind::Out && run.Ticks() > lastTick) {
+    // The host holds the run to end earlier: what was stepped after is taken back.
+    world_.RemoveSegmentsAfter(self_, lastTick);
+    std::vector<TSteer> steers(run.Steers.begin(), run.Steers.begin() + lastTick);
+    const TSpawnPoint spawn = players_.at(self_).Spawn;
+    run.Vehicle = TVehicleState{static_cast<double>(spawn.X) * kTileSize, static_cast<double>(spawn.Y) * kTileSize, 0, 0};
+    run.Steers.clear();
+    for (const TSteer s : steers) {
+      StepVehicle(run.Vehicle, s);
+      run.Steers.push_back(s);
+    }
   }
-  if (run.Fate == fate) return;
-  TakeBackOwnRunAfter(fate.Tick);
   run.Fate = fate;
-  explodedAt_ = 0;
-}
-
-void TArenaClient::TakeBackOwnRunAfter(std::uint32_t tick) {
-  TRun& run = players_.at(self_).Run;
-  if (run.Ticks() <= tick) return;
-  world_.RemoveSegmentsAfter(self_, tick);
-  std::vector<TSteer> steers(run.Steers.begin(), run.Steers.begin() + tick);
-  const TSpawnPoint spawn = players_.at(self_).Spawn;
-  run.Vehicle = TVehicleState{static_cast<double>(spawn.X) * kTileSize, static_cast<double>(spawn.Y) * kTileSize, 0, 0};
-  run.Steers.clear();
-  for (const TSteer s : steers) {
-    StepVehicle(run.Vehicle, s);
-    run.Steers.push_back(s);
-  }
+  if (fate.Kind != TFateKind::Out) explodedAt_ = 0;
 }
 
 // ---- time and datagrams out -------------------------------------------------------------------------

@@ -52,10 +52,10 @@ class TArenaClient : public TArenaSide {
   void Take(const THostMessage& m, std::uint32_t nowMs);
   // The others' judged steering, replayed by the rules.
   void TakeRun(const TSteerRun& run);
-  // The host ended the local run earlier than it ran here: the ticks after are taken back.
-  void EndOwnRunAt(const TFate& fate);
-  // Its own run as it was after `tick`: what was stepped later, and its segments, taken back.
-  void TakeBackOwnRunAfter(std::uint32_t tick);
+  // The host's fate for the local run, whose last tick the host holds is `lastTick` (where
+  // it ended, or where it stood when the round was judged): the ticks stepped here after it,
+  // and their segments, are taken back.
+  void EndOwnRunAt(const TFate& fate, std::uint32_t lastTick);
 
   std::string selfName_;
   std::uint32_t hostAddress_;
